@@ -15,8 +15,19 @@ cd "$dir"
 
 [ "$(command -v velvarin)" = /usr/bin/velvarin ]
 [ "$(command -v velvarin-admin)" = /usr/bin/velvarin-admin ]
-[ -f /usr/share/man/man1/velvarin.1 ]
-[ -f /usr/share/man/man1/velvarin-admin.1 ]
+[ -f /usr/share/man/man1/velvarin.1.gz ]
+[ -f /usr/share/man/man1/velvarin-admin.1.gz ]
+[ -f /usr/share/bash-completion/completions/velvarin-admin ]
+[ -f /usr/share/doc/velvarin/copyright ]
+man -w velvarin-admin >/dev/null
+# The completion offers the commands and amend's fields.
+bash -c 'source /usr/share/bash-completion/bash_completion
+         source /usr/share/bash-completion/completions/velvarin-admin
+         COMP_WORDS=(velvarin-admin ca); COMP_CWORD=1; COMP_LINE="velvarin-admin ca"; COMP_POINT=${#COMP_LINE}
+         _velvarin_admin; [ "${COMPREPLY[*]}" = cancel ]
+         COMP_WORDS=(velvarin-admin amend 42 cu); COMP_CWORD=3; COMP_LINE="velvarin-admin amend 42 cu"; COMP_POINT=${#COMP_LINE}
+         _velvarin_admin; [ "${COMPREPLY[*]}" = customer= ]' 2>/dev/null
+
 [ -f /usr/share/doc/velvarin/README.md ]
 
 velvarin >screen.txt <<'END'
@@ -41,6 +52,8 @@ grep -q 'Record insert sucessful!' screen.txt
 grep -q 'Name: Ada Lovelace' screen.txt
 [ "$(tail -c 20 screen.txt)" = "See you next time :)" ]
 [ "$(velvarin-admin list --format csv)" = "$(printf 'booking,customer,movie,date,time,guests,house,type,fee\r\n42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150\r')" ]
+velvarin-admin check
+[ "$(velvarin-admin report --format csv)" = "$(printf 'movie,bookings,guests,fee\r\nZootopia,1,2,150\r')" ]
 velvarin-admin cancel 42 >/dev/null
 [ ! -s ticket.txt ]
 
