@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -15,9 +17,11 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <utility>
 
+#include "in_child.h"
 #include "scratch_dir.h"
 #include "tickets/record_scan.h"
 #include "tickets/record_stream.h"
@@ -66,7 +70,14 @@ class Flag {
   bool set_ = false;
 };
 
-enum class Fault { none, shortWrite, failedWrite, failedFsync, failedDirectorySync };
+enum class Fault {
+  none,
+  shortWrite,
+  failedWrite,
+  failedFsync,
+  failedDirectorySync,
+  nfsLocks,  // an exclusive flock needs the file open for writing, as on NFS
+};
 
 // A writer's calls with one fault injected, and an action at one step.
 class FaultyCalls : public fileCalls {
@@ -91,13 +102,32 @@ class FaultyCalls : public fileCalls {
     }
     return ::fsync(fd);
   }
+  int flock(int fd, int operation) override {
+    if (fault_ == Fault::nfsLocks && (operation & LOCK_EX) != 0 &&
+        (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+      errno = EBADF;
+      return -1;
+    }
+    // Taking its time, as a writer the scheduler has put aside.
+    if (beforeFlock) std::exchange(beforeFlock, nullptr)();
+    return ::flock(fd, operation);
+  }
+  int link(const char* from, const char* to) override {
+    if (!hardLinks) {
+      errno = EPERM;
+      return -1;
+    }
+    return ::link(from, to);
+  }
   void reached(writerStep step) override {
     if (step == at && action) std::exchange(action, nullptr)();
   }
 
   int fsyncs = 0;
+  bool hardLinks = true;  // false: a file system such as FAT
   writerStep at = writerStep::locked;
   std::function<void()> action;
+  std::function<void()> beforeFlock;  // once, before the first flock
 
  private:
   Fault fault_;
@@ -111,7 +141,9 @@ writerSetup through(fileCalls& calls, std::chrono::milliseconds wait = std::chro
 // holds the lock or stalls another writer.
 class OtherOperator {
  public:
-  explicit OtherOperator(std::string path) : path_(std::move(path)) {
+  explicit OtherOperator(std::string path,
+                         std::chrono::milliseconds wait = std::chrono::seconds(10))
+      : path_(std::move(path)), wait_(wait) {
     calls_.at = writerStep::lockBusy;
     calls_.action = [this] {
       waited_ = true;
@@ -128,7 +160,7 @@ class OtherOperator {
   // through without waiting.
   bool start() {
     thread_ = std::thread([this] {
-      status_ = appendRecord(booking(7, "Bob"), path_, through(calls_));
+      status_ = appendRecord(booking(7, "Bob"), path_, through(calls_, wait_));
       waitingOrDone_.set();
     });
     return waitingOrDone_.wait() && waited_;
@@ -140,6 +172,7 @@ class OtherOperator {
 
  private:
   std::string path_;
+  std::chrono::milliseconds wait_;
   FaultyCalls calls_;
   Flag waitingOrDone_;
   bool waited_ = false;
@@ -157,6 +190,15 @@ TEST_F(TicketFileTest, AppendCreatesTheFileAndAddsRecordsInOrder) {
   ASSERT_TRUE(appendRecord(booking(7, "Bob"), ticketPath(), through(appending)).ok());
   EXPECT_EQ(readFile("ticket.txt"), std::string(kFirst) + kSecond);
   EXPECT_EQ(appending.fsyncs, 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+
+  // Where the file system has no hard links, the file is made another way.
+  std::filesystem::remove(ticketPath());
+  FaultyCalls noLinks;
+  noLinks.hardLinks = false;
+  ASSERT_TRUE(appendRecord(booking(42, "Ada Lovelace"), ticketPath(), through(noLinks)).ok());
+  EXPECT_EQ(readFile("ticket.txt"), kFirst);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
 TEST_F(TicketFileTest, FormatWritesNumbersInPlainDecimalWithTheirSign) {
@@ -167,13 +209,17 @@ TEST_F(TicketFileTest, FormatWritesNumbersInPlainDecimalWithTheirSign) {
 }
 
 // Each fault must report failure and leave what stands at the path as it
-// was: the same bytes, or still no file at all.
+// was: the same bytes, or still no file at all, and no other file.
 TEST_F(TicketFileTest, FailedAppendLeavesNothingBehind) {
   struct Case {
     const char* name;
     std::function<void(const ScratchDirTest&)> prepare;
     Fault fault;
     std::string path = "ticket.txt";
+    // Where a file was made and other writers may already wait for it, it
+    // stays, empty.
+    const char* after = nullptr;
+    bool hardLinks = true;
   };
   auto file = [](const ScratchDirTest& t) { t.writeFile("ticket.txt", kFirst); };
   auto none = [](const ScratchDirTest&) {};
@@ -192,7 +238,12 @@ TEST_F(TicketFileTest, FailedAppendLeavesNothingBehind) {
       {"failed write", file, Fault::failedWrite},
       {"failed fsync", file, Fault::failedFsync},
       {"failed fsync of a new file", none, Fault::failedFsync},
-      {"failed sync of the directory", none, Fault::failedDirectorySync},
+      {"failed sync of the directory", none, Fault::failedDirectorySync, "ticket.txt", ""},
+      {"link into a missing directory",
+       [](const ScratchDirTest& t) { std::filesystem::create_symlink("none/x", t.ticketPath()); },
+       Fault::none},
+      {"short write to a new file without hard links", none, Fault::shortWrite, "ticket.txt",
+       nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,9 +251,15 @@ TEST_F(TicketFileTest, FailedAppendLeavesNothingBehind) {
     std::filesystem::create_directory(dir_);
     c.prepare(*this);
     const std::string before = ticketState();
+    const auto entries = [&] {
+      return std::distance(std::filesystem::directory_iterator(dir_), {});
+    };
+    const auto entriesBefore = entries();
     FaultyCalls calls(c.fault);
+    calls.hardLinks = c.hardLinks;
     EXPECT_FALSE(appendRecord(booking(1, "X"), path(c.path), through(calls)).ok());
-    EXPECT_EQ(ticketState(), before);
+    EXPECT_EQ(ticketState(), c.after != nullptr ? c.after : before);
+    EXPECT_EQ(entries(), entriesBefore + (c.after != nullptr ? 1 : 0));
   }
 }
 
@@ -288,14 +345,15 @@ TEST_F(TicketFileTest, RewriteReplacesTheFileWholeWhileWritersWait) {
   uniqueFd reader = openTicketFile(ticketPath());
   // A booking added during the rewrite waits and lands in the new file.
   OtherOperator appender(ticketPath());
-  rewriter copy = addingText("more\n");
+  const std::string added = "1\nNew\n\n\n\n\n\n\n\n\n";
+  rewriter copy = addingText(added);
   fileStatus rewritten = rewriteTicketFile(ticketPath(), [&](int oldFd, int newFd) {
     EXPECT_TRUE(appender.start()) << "the writer did not wait for the lock";
     return copy(oldFd, newFd);
   });
   EXPECT_TRUE(rewritten.ok());
   EXPECT_TRUE(appender.finish().ok());
-  EXPECT_EQ(readFile("ticket.txt"), kFirst + "more\n"s + kSecond);
+  EXPECT_EQ(readFile("ticket.txt"), kFirst + added + kSecond);
   EXPECT_EQ(std::filesystem::status(ticketPath()).permissions(), std::filesystem::perms(0640));
   // A reader that opened the file before still reads the old one whole.
   char block[256];
@@ -342,6 +400,269 @@ TEST_F(TicketFileTest, WriteCutShortByFileSizeLimitIsTakenBack) {
   EXPECT_EQ(readFile("ticket.txt"), kFirst);
   ASSERT_TRUE(appendRecord(booking(7, "Bob"), ticketPath()).ok());
   EXPECT_EQ(readFile("ticket.txt"), std::string(kFirst) + kSecond);
+}
+
+// Operator A makes the file with its first booking, but is put aside just
+// before it takes the lock, and operator B books in that moment. Whatever
+// then becomes of A's booking, B's stays.
+TEST_F(TicketFileTest, FailedFirstBookingKeepsTheBookingOfAnOperatorWhoCameBetween) {
+  const std::string a = "42\nAda\nZootopia\n24-12-2026\n1930\n2\n-3\nAdult\n0\n\n";
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool aStored;
+  } cases[] = {
+      {"short write", Fault::shortWrite, false},
+      {"failed write", Fault::failedWrite, false},
+      {"failed fsync", Fault::failedFsync, false},
+      {"no fault", Fault::none, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(ticketPath());
+    FaultyCalls aCalls(c.fault);
+    aCalls.beforeFlock = [&] { EXPECT_TRUE(appendRecord(booking(7, "Bob"), ticketPath()).ok()); };
+    EXPECT_EQ(appendRecord(booking(42, "Ada"), ticketPath(), through(aCalls)).ok(), c.aStored);
+    EXPECT_EQ(readFile("ticket.txt"), kSecond + (c.aStored ? a : ""));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+  }
+}
+
+// The records of the ticket file, read back: fields joined, one a line.
+std::vector<std::string> recordsIn(const std::string& path) {
+  std::vector<std::string> records;
+  TicketReader reader(path);
+  while (auto record = reader.readRecord()) {
+    std::string joined;
+    for (const std::string& field : *record) joined += field + "|";
+    records.push_back(joined);
+  }
+  return records;
+}
+
+// A booking appended after one cut short (by a hand edit, a kill, a crash)
+// must read back as written, not fill the missing lines of the one before.
+TEST_F(TicketFileTest, AppendAfterACutShortBookingCompletesItFirst) {
+  const std::string whole = kFirst;
+  const std::string crlf =
+      "42\r\nAda Lovelace\r\nZootopia\r\n24-12-2026\r\n1930\r\n2\r\n-3\r\nAdult\r\n0\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string completed;  // what goes before the new booking
+  } cases[] = {
+      // After a whole booking the file is appended to exactly as always.
+      {"whole booking and its empty line", whole, whole},
+      {"whole booking without its empty line", whole.substr(0, whole.size() - 1),
+       whole.substr(0, whole.size() - 1)},
+      {"whole booking with CRLF line ends", crlf, crlf},
+      {"blank lines only", "\n\n", "\n\n"},
+      {"no final line break", whole.substr(0, whole.size() - 2), whole.substr(0, whole.size() - 1)},
+      {"white space without a line break", "  ", "  \n"},
+      {"cut short after a line", "42\nAda\nZootopia\n",
+       "42\nAda\nZootopia\n" + std::string(7, '\n')},
+      {"cut short within a line", "42\nAda\nZoo", "42\nAda\nZoo" + std::string(8, '\n')},
+      {"cut short within its number", whole + "4", whole + "4" + std::string(10, '\n')},
+  };
+  const std::string bob = "7|Bob\n|Zootopia\n|24-12-2026\n|1930\n|2\n|-3\n|Adult\n|0\n|";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("ticket.txt", c.before);
+    const std::size_t before = recordsIn(ticketPath()).size();
+    ASSERT_TRUE(appendRecord(booking(7, "Bob"), ticketPath()).ok());
+    EXPECT_EQ(readFile("ticket.txt"), c.completed + kSecond);
+    std::vector<std::string> after = recordsIn(ticketPath());
+    ASSERT_EQ(after.size(), before + 1);
+    EXPECT_EQ(after.back(), bob);
+  }
+}
+
+// A link at ticket.txt that leads nowhere is written through once, or
+// refused at once; never tried again and again.
+TEST_F(TicketFileTest, DanglingLinksAreFollowedOnceOrRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // name, where it leads
+    int error;
+  } cases[] = {
+      {"link to a missing file", {{"ticket.txt", "bookings.txt"}}, 0},
+      {"link to a link to a missing file",
+       {{"ticket.txt", "here.txt"}, {"here.txt", "sub/../bookings.txt"}},
+       0},
+      {"link into a missing directory", {{"ticket.txt", "none/bookings.txt"}}, ENOENT},
+      {"loop", {{"ticket.txt", "loop.txt"}, {"loop.txt", "ticket.txt"}}, ELOOP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "sub");
+    for (const auto& [name, to] : c.links) std::filesystem::create_symlink(to, dir_ / name);
+    EXPECT_EQ(inChild([&] { return appendRecord(booking(7, "Bob"), ticketPath()).error; }),
+              c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(readFile("bookings.txt"), kSecond);
+      EXPECT_TRUE(std::filesystem::is_symlink(ticketPath()));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}),
+              static_cast<std::ptrdiff_t>(c.links.size() + (c.error == 0 ? 2 : 1)));
+  }
+}
+
+// In a directory that others may write, a link is followed for writing
+// only when it was made by the user writing or by the directory's owner;
+// else one member of a shared box office could have another's booking
+// written into any file of theirs.
+TEST_F(TicketFileTest, LinksAreFollowedForWritingOnlyWhereTheyCanBeTrusted) {
+  if (!canActAsOthers()) GTEST_SKIP() << "only root can make links that other users own";
+  const userIds clerk{4101, 4200, {4200}};
+  const uid_t other = 4102;
+  struct Case {
+    const char* name;
+    std::filesystem::perms mode;  // of the box office's directory
+    uid_t dirOwner;
+    uid_t linkOwner;
+    bool followed;
+  } cases[] = {
+      {"group may write, link by another member", std::filesystem::perms(0775), 0, other, false},
+      {"sticky and open to all, link by another user", std::filesystem::perms(01777), 0, other,
+       false},
+      {"group may write, link by the clerk", std::filesystem::perms(0775), 0, clerk.uid, true},
+      {"group may write, link by the directory's owner", std::filesystem::perms(0775), other, other,
+       true},
+      {"only its owner may write", std::filesystem::perms(0755), 0, other, true},
+  };
+  std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path box = dir_ / "box";
+    std::filesystem::remove_all(box);
+    std::filesystem::create_directory(box);
+    ASSERT_EQ(chown(box.c_str(), c.dirOwner, 4200), 0);
+    std::filesystem::permissions(box, c.mode);
+    writeFile("elsewhere.txt", kFirst);
+    std::filesystem::permissions(path("elsewhere.txt"), std::filesystem::perms(0666));
+    std::filesystem::create_symlink(path("elsewhere.txt"), box / "ticket.txt");
+    ASSERT_EQ(lchown((box / "ticket.txt").c_str(), c.linkOwner, 4200), 0);
+    const int error = inChild(
+        [&] { return appendRecord(booking(7, "Bob"), (box / "ticket.txt").string()).error; },
+        &clerk);
+    EXPECT_EQ(error, c.followed ? 0 : EPERM);
+    EXPECT_EQ(readFile("elsewhere.txt"), c.followed ? std::string(kFirst) + kSecond : kFirst);
+  }
+}
+
+// A rewrite keeps the file's owner and group, or changes nothing: a file
+// left to the manager's own group would lock the operators out.
+TEST_F(TicketFileTest, RewriteKeepsOwnerAndGroupOrIsRefused) {
+  if (!canActAsOthers()) GTEST_SKIP() << "only root can hand files to other users";
+  const userIds manager{4301, 4301, {4200}};
+  struct Case {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    const userIds* as;  // null: root
+    fileRefusal refusal;
+  } cases[] = {
+      {"the manager's own file, the operators' group", 4301, 4200, &manager, fileRefusal::none},
+      {"another user's file", 4302, 4200, &manager, fileRefusal::otherOwner},
+      {"a group the manager is not in", 4301, 4201, &manager, fileRefusal::otherGroup},
+      {"root keeps both", 4302, 4201, nullptr, fileRefusal::none},
+  };
+  std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+  const std::filesystem::path box = dir_ / "box";
+  std::filesystem::create_directory(box);
+  ASSERT_EQ(chown(box.c_str(), 0, 4200), 0);
+  std::filesystem::permissions(box, std::filesystem::perms(0775));
+  const std::string file = (box / "ticket.txt").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("box/ticket.txt", kFirst);
+    ASSERT_EQ(chown(file.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+    const int refusal = inChild(
+        [&] {
+          fileStatus status = rewriteTicketFile(file, addingText("more\n"));
+          return status.ok()                           ? 0
+                 : status.refusal != fileRefusal::none ? 100 + static_cast<int>(status.refusal)
+                                                       : 99;
+        },
+        c.as);
+    EXPECT_EQ(refusal, c.refusal == fileRefusal::none ? 0 : 100 + static_cast<int>(c.refusal));
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(readFile("box/ticket.txt"),
+              kFirst + (c.refusal == fileRefusal::none ? "more\n"s : ""));
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_gid, c.group);
+    EXPECT_EQ(st.st_mode & 07777, 0664U);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(box), {}), 1);
+  }
+}
+
+TEST_F(TicketFileTest, RewriteOfAFileWithSeveralNamesIsRefused) {
+  writeFile("ticket.txt", kFirst);
+  std::filesystem::create_hard_link(ticketPath(), path("also.txt"));
+  fileStatus status = rewriteTicketFile(ticketPath(), addingText("more\n"));
+  EXPECT_EQ(status.error, EPERM);
+  EXPECT_EQ(status.refusal, fileRefusal::hardLinks);
+  EXPECT_EQ(readFile("ticket.txt"), kFirst);
+  EXPECT_EQ(std::filesystem::hard_link_count(ticketPath()), 2U);
+}
+
+// Over NFS an exclusive flock needs the file open for writing.
+TEST_F(TicketFileTest, WritersLockAsNfsAllows) {
+  writeFile("ticket.txt", kFirst);
+  FaultyCalls nfs(Fault::nfsLocks);
+  EXPECT_TRUE(rewriteTicketFile(ticketPath(), addingText(kSecond), through(nfs)).ok());
+  EXPECT_TRUE(appendRecord(booking(7, "Bob"), ticketPath(), through(nfs)).ok());
+  EXPECT_EQ(readFile("ticket.txt"), std::string(kFirst) + kSecond + kSecond);
+}
+
+// A rewrite of a large file holds the lock as long as its copy takes; a
+// booking waits for it as long as the copy goes on, however long that is.
+TEST_F(TicketFileTest, BookingWaitsForARewriteThatMakesProgress) {
+  writeFile("ticket.txt", kFirst);
+  OtherOperator appender(ticketPath(), std::chrono::milliseconds(400));
+  fileStatus rewritten = rewriteTicketFile(ticketPath(), [&](int, int newFd) {
+    EXPECT_TRUE(appender.start()) << "the writer did not wait for the lock";
+    // A byte every 25 ms: four times as long in all as the writer waits.
+    for (const char* c = kFirst; *c != '\0'; ++c) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      if (write(newFd, c, 1) != 1) return fileStatus{errno};
+    }
+    return fileStatus{};
+  });
+  EXPECT_TRUE(rewritten.ok());
+  EXPECT_TRUE(appender.finish().ok());
+  EXPECT_EQ(readFile("ticket.txt"), std::string(kFirst) + kSecond);
+}
+
+// A manager rewriting the file back to back, a moment apart as separate
+// runs of a program are, never keeps an operator from booking.
+TEST_F(TicketFileTest, BackToBackRewritesLetBookingsThrough) {
+  writeFile("ticket.txt", "");
+  std::atomic<bool> done{false};
+  std::thread manager([&] {
+    while (!done) {
+      EXPECT_TRUE(rewriteTicketFile(ticketPath(), [](int oldFd, int newFd) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    return addingText("")(oldFd, newFd);
+                  }).ok());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  std::string expected;
+  for (int i = 1; i <= 10; ++i) {
+    FaultyCalls calls;
+    EXPECT_TRUE(appendRecord(booking(i, "Bob"), ticketPath(),
+                             through(calls, std::chrono::milliseconds(200)))
+                    .ok())
+        << "booking " << i;
+    expected += std::to_string(i) + std::string(kSecond).substr(1);
+  }
+  done = true;
+  manager.join();
+  EXPECT_EQ(readFile("ticket.txt"), expected);
 }
 
 // Reads every record of `bytes` and joins them: fields by '|', records by '#'.
@@ -500,20 +821,19 @@ namespace {
 std::string streamed(const std::string& path, std::size_t blockSize) {
   uniqueFd fd = openTicketFile(path);
   RecordStream stream(fd.get(), blockSize);
-  std::string all;
+  std::ostringstream all;
   stream.onGap([&](std::string_view piece, std::uint64_t line) {
-    all += "gap@" + std::to_string(line) + "[" + std::string(piece) + "]";
+    all << "gap@" << line << "[" << piece << "]";
   });
   while (const rawRecord* r = stream.next()) {
-    all += "#" + std::to_string(r->line) + "@" + std::to_string(r->start) + "-" +
-           std::to_string(r->end) + " lines " + std::to_string(r->lines) +
-           (r->ended ? "" : " unended") + " next " + std::to_string(r->next) + " [" +
-           std::string(r->lead) + "|" + std::string(r->rest) + "]";
-    for (std::string_view f : r->fields) all += "|" + std::string(f);
+    all << "#" << r->line << "@" << r->start << "-" << r->end << " lines " << r->lines
+        << (r->ended ? "" : " unended") << " next " << r->next << " [" << r->lead << "|" << r->rest
+        << "]";
+    for (std::string_view f : r->fields) all << "|" << f;
   }
   EXPECT_FALSE(stream.failed());
   EXPECT_EQ(stream.size(), std::filesystem::file_size(path));
-  return all;
+  return all.str();
 }
 
 TEST_F(TicketFileTest, RecordStreamKnowsWhereEachRecordStands) {

@@ -1,20 +1,27 @@
 // The writers' protocol: every change to the ticket file is made under an
-// exclusive flock on the file itself, by a writer that has checked that the
-// path still names the file it locked. Appends add one whole record; a
-// rewrite replaces the file through a synced temporary file and a rename.
+// exclusive flock on the file itself, held from the moment the file exists,
+// by a writer that has checked that the path still names the file it
+// locked. Appends add one whole record; a rewrite replaces the file through
+// a synced temporary file and a rename. Nothing is ever removed or cut back
+// by name, and a failed append cuts back only its own bytes.
 #include "tickets/writers.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <optional>
 #include <thread>
 
+#include "tickets/record_stream.h"
 #include "tickets/ticket_file.h"
 #include "tickets/unique_fd.h"
 
@@ -22,87 +29,411 @@ ssize_t fileCalls::write(int fd, const void* data, std::size_t size) {
   return ::write(fd, data, size);
 }
 int fileCalls::fsync(int fd) { return ::fsync(fd); }
+int fileCalls::flock(int fd, int operation) { return ::flock(fd, operation); }
+int fileCalls::link(const char* from, const char* to) { return ::link(from, to); }
 void fileCalls::reached(writerStep) {}
+
+std::string rewriteTemporary(const std::string& file) { return file + ".velvarin-new"; }
 
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// The ticket file, open and locked by this writer.
-struct lockedFile {
-  uniqueFd fd;
-  bool created = false;  // this writer made the file
-  int error = 0;
-};
+// The links followed from one name at most, as the kernel allows.
+constexpr int kMaxLinks = 40;
 
-lockedFile failure(int error) {
-  lockedFile file;
-  file.error = error;
-  return file;
-}
-
-// Opens the ticket file at `path` with `flags`, creating it when `create`
-// says so, and takes the writers' lock on it. Waits for another writer at
-// most until `deadline`, then fails with EWOULDBLOCK.
-lockedFile lockTicketFile(const std::string& path, int flags, bool create,
-                          steady_clock::time_point deadline, fileCalls& calls) {
-  // O_NONBLOCK keeps a FIFO of that name from hanging the open.
-  flags |= O_CLOEXEC | O_NONBLOCK;
-  for (;;) {
-    lockedFile file;
-    file.fd = uniqueFd(open(path.c_str(), flags));
-    if (!file.fd.isOpen() && errno == ENOENT && create) {
-      file.fd = uniqueFd(open(path.c_str(), flags | O_CREAT | O_EXCL, 0666));
-      if (!file.fd.isOpen() && errno == EEXIST) continue;  // another writer was first
-      file.created = file.fd.isOpen();
-    }
-    if (!file.fd.isOpen()) return failure(errno);
-    struct stat held {};
-    // A booking written to a device or a FIFO could never be read back.
-    if (fstat(file.fd.get(), &held) != 0) return failure(errno);
-    if (!S_ISREG(held.st_mode)) return failure(EINVAL);
-
-    milliseconds pause{1};
-    bool waiting = false;
-    while (flock(file.fd.get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK) return failure(errno);
-      if (!waiting) calls.reached(writerStep::lockBusy);
-      waiting = true;
-      const auto now = steady_clock::now();
-      if (now >= deadline) return failure(EWOULDBLOCK);
-      std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, deadline - now));
-      pause = std::min(pause * 2, milliseconds{50});
-    }
-
-    // While it waited, the file may have been replaced by a rewrite or
-    // removed; then the lock guards nothing and the new file is the one.
-    struct stat named {};
-    if (fstat(file.fd.get(), &held) != 0) return failure(errno);
-    const bool found = stat(path.c_str(), &named) == 0;
-    if (!found && errno != ENOENT) return failure(errno);
-    if (found && named.st_dev == held.st_dev && named.st_ino == held.st_ino && held.st_nlink > 0) {
-      calls.reached(writerStep::locked);
-      return file;
-    }
-    if (steady_clock::now() >= deadline) return failure(EWOULDBLOCK);
-  }
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return path.substr(0, std::max<std::size_t>(slash, 1));
 }
 
 // Syncs the directory that holds `path`, so that a name made or changed in
 // it survives a crash. 0 or the errno.
 int syncDirectory(const std::string& path, fileCalls& calls) {
-  std::size_t slash = path.rfind('/');
-  std::string dir =
-      slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
-  uniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  uniqueFd fd(open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.isOpen()) return errno;
   // Some file systems cannot sync a directory at all (EINVAL); nothing more
   // can be done there.
   if (calls.fsync(fd.get()) != 0 && errno != EINVAL) return errno;
   return 0;
 }
+
+// Cuts the file open at `fd` back to `size` bytes.
+void cutBack(int fd, off_t size) {
+  while (ftruncate(fd, size) != 0 && errno == EINTR) {
+  }
+}
+
+// The name a write to `path` lands on, with its links followed: it is no
+// link, though it may not exist yet.
+struct writeTarget {
+  std::string path;
+  fileStatus status;
+};
+
+// Follows the links at `path`. In a directory that users other than its
+// owner may write, a link is followed only when this user or the
+// directory's owner made it (the rule Linux keeps in sticky world-writable
+// directories): another member of a shared box office must not be able to
+// point ticket.txt at somebody else's files.
+writeTarget resolveForWriting(const std::string& path) {
+  writeTarget target{path, {}};
+  for (int hops = 0;; ++hops) {
+    struct stat link {};
+    if (lstat(target.path.c_str(), &link) != 0) {
+      // A missing file is made by the writer, if its directory exists.
+      if (errno != ENOENT) target.status.error = errno;
+      return target;
+    }
+    if (!S_ISLNK(link.st_mode)) return target;
+    if (hops == kMaxLinks) {
+      target.status.error = ELOOP;
+      return target;
+    }
+    const std::string dir = directoryOf(target.path);
+    struct stat holder {};
+    if (stat(dir.c_str(), &holder) != 0) {
+      target.status.error = errno;
+      return target;
+    }
+    if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && link.st_uid != geteuid() &&
+        link.st_uid != holder.st_uid) {
+      target.status = {EPERM, fileRefusal::untrustedLink};
+      return target;
+    }
+    char to[PATH_MAX];
+    ssize_t n = readlink(target.path.c_str(), to, sizeof to);
+    if (n < 0 || static_cast<std::size_t>(n) == sizeof to) {
+      target.status.error = n < 0 ? errno : ENAMETOOLONG;
+      return target;
+    }
+    std::string next(to, static_cast<std::size_t>(n));
+    target.path = next.starts_with('/') ? next : dir + "/" + next;
+  }
+}
+
+// Wakes the calling thread at regular intervals with a signal whose handler
+// does nothing, so that a flock waiting in the kernel returns (EINTR) and
+// the writer can look at the clock and at the holder's progress.
+class wakeUps {
+ public:
+  explicit wakeUps(milliseconds every) {
+    static const int kSignal = [] {
+      struct sigaction action {};
+      action.sa_handler = [](int) {};
+      sigemptyset(&action.sa_mask);
+      // No SA_RESTART: the waiting flock must return.
+      sigaction(SIGRTMIN, &action, nullptr);
+      return SIGRTMIN;
+    }();
+    sigemptyset(&set_);
+    sigaddset(&set_, kSignal);
+    pthread_sigmask(SIG_UNBLOCK, &set_, &mask_);
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = kSignal;
+    event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+    armed_ = timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+    if (armed_) {
+      const auto ns = std::chrono::nanoseconds(every).count();
+      const timespec period{ns / 1000000000, ns % 1000000000};
+      const itimerspec spec{period, period};
+      timer_settime(timer_, 0, &spec, nullptr);
+    }
+  }
+  ~wakeUps() {
+    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+    if (armed_) timer_delete(timer_);
+    // A wake-up sent before the timer went must not interrupt a later call.
+    const timespec none{};
+    while (sigtimedwait(&set_, nullptr, &none) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+  }
+  wakeUps(const wakeUps&) = delete;
+  wakeUps& operator=(const wakeUps&) = delete;
+
+  // False when no timer could be had; the waiter then polls.
+  [[nodiscard]] bool armed() const { return armed_; }
+
+ private:
+  sigset_t set_{};
+  sigset_t mask_{};
+  timer_t timer_{};
+  bool armed_ = false;
+};
+
+// What can be seen of a rewrite's temporary file: it grows as the rewrite
+// goes on.
+struct progressMark {
+  ino_t inode = 0;
+  off_t size = -1;
+  std::int64_t modified = 0;
+  bool operator==(const progressMark&) const = default;
+};
+
+progressMark markOf(const std::string& temporary) {
+  struct stat st {};
+  if (stat(temporary.c_str(), &st) != 0) return {};
+  return {st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// Takes the writers' lock on `fd`, the file `target`. The wait is in the
+// kernel, so the lock is taken as soon as its holder lets go; it gives up
+// (EWOULDBLOCK) once the holder has kept it `patience` long without a
+// rewrite showing progress, so that a booking is never refused behind a
+// rewrite of a large file that is still copying.
+int waitForLock(int fd, const std::string& target, milliseconds patience, fileCalls& calls) {
+  for (;;) {
+    if (calls.flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EWOULDBLOCK) break;
+    if (errno != EINTR) return errno;
+  }
+  calls.reached(writerStep::lockBusy);
+  const std::string temporary = rewriteTemporary(target);
+  progressMark seen = markOf(temporary);
+  auto deadline = steady_clock::now() + patience;
+  wakeUps wake(std::clamp(patience / 4, milliseconds{1}, milliseconds{250}));
+  for (;;) {
+    if (calls.flock(fd, wake.armed() ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EINTR && errno != EWOULDBLOCK) return errno;
+    if (!wake.armed()) std::this_thread::sleep_for(milliseconds{5});
+    const auto now = steady_clock::now();
+    const progressMark mark = markOf(temporary);
+    if (mark != seen) {
+      seen = mark;
+      deadline = now + patience;
+    }
+    if (now >= deadline) return EWOULDBLOCK;
+  }
+}
+
+// Whether `path` still names the file open at `fd`. While a writer waited
+// for the lock, a rewrite may have replaced the file or somebody removed
+// it; then the lock guards nothing.
+bool namesHeld(const std::string& path, int fd) {
+  struct stat held {};
+  struct stat named {};
+  return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+         named.st_ino == held.st_ino && held.st_nlink > 0;
+}
+
+// The ticket file, open and locked by this writer; or why not.
+struct lockedFile {
+  uniqueFd fd;
+  std::string target;    // the name its links lead to
+  bool missing = false;  // there is no file there yet
+  fileStatus status;
+};
+
+// Opens the ticket file that `path` names with `flags` and takes the
+// writers' lock on it.
+lockedFile lockTicketFile(const std::string& path, int flags, const writerSetup& setup,
+                          fileCalls& calls) {
+  // O_NONBLOCK keeps a FIFO of that name from hanging the open.
+  flags |= O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  for (int changedToLink = 0;;) {
+    lockedFile file;
+    writeTarget target = resolveForWriting(path);
+    file.target = target.path;
+    if (!target.status.ok()) {
+      file.status = target.status;
+      return file;
+    }
+    file.fd = uniqueFd(open(file.target.c_str(), flags));
+    // NFS grants an exclusive flock only on a file open for writing; one
+    // this user may not write is still locked where the system allows it.
+    if (!file.fd.isOpen() && errno == EACCES && (flags & O_ACCMODE) == O_RDWR) {
+      file.fd = uniqueFd(open(file.target.c_str(), (flags & ~O_ACCMODE) | O_RDONLY));
+    }
+    if (!file.fd.isOpen()) {
+      // Made a link since it was looked at: look again, a few times.
+      if (errno == ELOOP && ++changedToLink < 3) continue;
+      file.missing = errno == ENOENT;
+      file.status.error = errno;
+      return file;
+    }
+    struct stat held {};
+    // A booking written to a device or a FIFO could never be read back.
+    if (fstat(file.fd.get(), &held) != 0) {
+      file.status.error = errno;
+      return file;
+    }
+    if (!S_ISREG(held.st_mode)) {
+      file.status.error = EINVAL;
+      return file;
+    }
+    if (int error = waitForLock(file.fd.get(), file.target, setup.lockWait, calls)) {
+      file.status.error = error;
+      return file;
+    }
+    // The file that replaced it is the one; its lock is waited for anew.
+    if (namesHeld(path, file.fd.get())) {
+      calls.reached(writerStep::locked);
+      return file;
+    }
+  }
+}
+
+// Writes `bytes` in one write, then syncs them: continuing a short write
+// would only finish a record that is to be taken back anyway.
+int writeAndSync(int fd, const std::string& bytes, fileCalls& calls, bool& wroteAny) {
+  ssize_t n = 0;
+  do {
+    n = calls.write(fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  wroteAny = n > 0;
+  int error = n < 0 ? errno : 0;
+  if (n >= 0 && static_cast<std::size_t>(n) != bytes.size()) error = EIO;
+  calls.reached(writerStep::written);
+  if (error == 0 && calls.fsync(fd) != 0) error = errno;
+  return error;
+}
+
+// What must go before a new record at the end of the file `fd` of `size`
+// bytes so that it reads back as written: the rest of a last booking cut
+// short (the empty lines the readers already show for it, and the empty
+// line after it), or the line break a last line lacks. Nothing after a
+// whole booking. Null when the file cannot be read.
+std::optional<std::string> tailRepair(int fd, off_t size) {
+  if (size == 0) return std::string();
+  RecordStream stream(fd);
+  unsigned lines = kFields;
+  bool ended = true;
+  while (const rawRecord* r = stream.next()) {
+    lines = r->lines;
+    ended = r->ended;
+  }
+  char last = 0;
+  if (stream.failed() || pread(fd, &last, 1, size - 1) != 1) return std::nullopt;
+  if (lines < kFields) return std::string((ended ? 0 : 1) + kFields - lines + 1, '\n');
+  return std::string(last == '\n' ? 0 : 1, '\n');
+}
+
+// Appends `bytes` to the locked file `fd`, after what makes the file end
+// where a record may begin. On failure the file is cut back to where it
+// ended: under the lock, every byte after that is this writer's.
+fileStatus appendLocked(int fd, const std::string& bytes, fileCalls& calls) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return {errno};
+  std::optional<std::string> repair = tailRepair(fd, st.st_size);
+  if (!repair) return {EIO};
+  bool wroteAny = false;
+  int error = writeAndSync(fd, *repair + bytes, calls, wroteAny);
+  if (error != 0 && wroteAny) cutBack(fd, st.st_size);
+  return {error};
+}
+
+// What became of making the ticket file with a first record.
+struct creation {
+  fileStatus status;
+  bool exists = false;  // another writer made it first: append to it
+};
+
+// Makes the ticket file `target` with `bytes` as its first record. They
+// are written and synced under a name of this writer's own, locked, and
+// then linked into place: the file never exists without its first booking
+// or without this writer's lock, and a failure leaves no ticket file.
+creation createWithRecord(const std::string& target, const std::string& bytes, fileCalls& calls) {
+  std::string own;
+  uniqueFd fd;
+  for (unsigned n = 0; !fd.isOpen(); ++n) {
+    own = target + ".velvarin-" + std::to_string(getpid()) + "-" + std::to_string(n);
+    fd = uniqueFd(open(own.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd.isOpen() && (errno != EEXIST || n == 99)) return {{errno}};
+  }
+  // Nobody else knows the name yet: the lock is free.
+  int error = calls.flock(fd.get(), LOCK_EX) != 0 ? errno : 0;
+  bool wroteAny = false;
+  if (error == 0) error = writeAndSync(fd.get(), bytes, calls, wroteAny);
+  if (error == 0 && calls.link(own.c_str(), target.c_str()) != 0) error = errno;
+  unlink(own.c_str());
+  if (error == EEXIST) return {{}, true};
+  if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
+    // A file system without hard links: the file is made empty, and the
+    // booking appended to it as to any other. Other writers may take the
+    // lock first; a failure then leaves the empty file.
+    uniqueFd made(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!made.isOpen() && errno != EEXIST) return {{errno}};
+    if (made.isOpen() && (error = syncDirectory(target, calls)) != 0) return {{error}};
+    return {{}, true};
+  }
+  if (error != 0) return {{error}};
+  if ((error = syncDirectory(target, calls)) != 0) {
+    // The name may not survive a crash, so the booking is not reported
+    // stored. Other writers may already wait for the file: it stays, and
+    // only this booking's bytes go.
+    cutBack(fd.get(), 0);
+    return {{error}};
+  }
+  // The record is on stable storage; a failing close (which releases the
+  // lock) cannot take that back.
+  return {};
+}
+
+// Keeps the owner and group of the ticket file on the new file `fd` where
+// this user may set them: a member of the group may set the group, root
+// alone the owner. A rewrite that would still leave the file to another
+// owner or group is refused, for it could lock the operators out.
+fileStatus keepOwner(int fd, const struct stat& old) {
+  struct stat now {};
+  if (fstat(fd, &now) != 0) return {errno};
+  if (now.st_gid != old.st_gid) (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  if (now.st_uid != old.st_uid) (void)fchown(fd, old.st_uid, static_cast<gid_t>(-1));
+  if (fstat(fd, &now) != 0) return {errno};
+  if (now.st_uid != old.st_uid) return {EPERM, fileRefusal::otherOwner};
+  if (now.st_gid != old.st_gid) return {EPERM, fileRefusal::otherGroup};
+  return {};
+}
+
+// While a rewrite writes its temporary file, Ctrl-C, SIGTERM and SIGHUP
+// remove that file (as large as the ticket file) before the program ends
+// as the signal asks. One rewrite at a time per process.
+class temporaryGuard {
+ public:
+  explicit temporaryGuard(const std::string& temporary) {
+    if (temporary.size() >= sizeof path_) return;
+    std::memcpy(path_, temporary.c_str(), temporary.size() + 1);
+    guarding_ = 1;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      struct sigaction action {};
+      sigaction(kSignals[i], nullptr, &old_[i]);
+      // A signal the program ignores stays ignored.
+      if (old_[i].sa_handler != SIG_DFL || (old_[i].sa_flags & SA_SIGINFO) != 0) continue;
+      action.sa_handler = removeAndEnd;
+      sigemptyset(&action.sa_mask);
+      sigaction(kSignals[i], &action, nullptr);
+      installed_[i] = true;
+    }
+  }
+  ~temporaryGuard() { release(); }
+  temporaryGuard(const temporaryGuard&) = delete;
+  temporaryGuard& operator=(const temporaryGuard&) = delete;
+
+  // The temporary file is gone or renamed: nothing is left to remove.
+  void release() {
+    guarding_ = 0;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      if (installed_[i]) sigaction(kSignals[i], &old_[i], nullptr);
+      installed_[i] = false;
+    }
+  }
+
+ private:
+  static void removeAndEnd(int signal) {
+    if (guarding_ != 0) unlink(path_);
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+  }
+
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  static inline char path_[PATH_MAX];
+  static inline volatile sig_atomic_t guarding_ = 0;
+  struct sigaction old_[std::size(kSignals)]{};
+  bool installed_[std::size(kSignals)] = {};
+};
 
 }  // namespace
 
@@ -111,74 +442,56 @@ fileStatus appendRecord(const movRecord& record, const std::string& path,
   fileCalls own;
   fileCalls& calls = setup.calls != nullptr ? *setup.calls : own;
   const std::string bytes = formatRecord(record);
-  lockedFile file =
-      lockTicketFile(path, O_WRONLY | O_APPEND, true, steady_clock::now() + setup.lockWait, calls);
-  if (!file.fd.isOpen()) return {file.error};
-  const int fd = file.fd.get();
-
-  // One write: continuing a short one would only finish a record that is
-  // to be taken back anyway.
-  ssize_t n = 0;
-  do {
-    n = calls.write(fd, bytes.data(), bytes.size());
-  } while (n < 0 && errno == EINTR);
-  int error = n < 0 ? errno : 0;
-  if (n >= 0 && static_cast<std::size_t>(n) != bytes.size()) error = EIO;
-  calls.reached(writerStep::written);
-  if (error == 0 && calls.fsync(fd) != 0) error = errno;
-  if (error == 0 && file.created) error = syncDirectory(path, calls);
-  if (error != 0) {
-    // Under the lock nobody else can have appended since: cut exactly this
-    // record's bytes back off, and the file this writer made.
-    if (n > 0) {
-      off_t end = lseek(fd, 0, SEEK_CUR);
-      while (end >= n && ftruncate(fd, end - n) != 0 && errno == EINTR) {
-      }
+  // Another writer may make the file between this one's look and its own
+  // attempt; a few rounds settle that.
+  for (int round = 0; round < 100; ++round) {
+    lockedFile file = lockTicketFile(path, O_RDWR | O_APPEND, setup, calls);
+    if (file.missing) {
+      creation made = createWithRecord(file.target, bytes, calls);
+      if (made.exists) continue;
+      return made.status;
     }
-    if (file.created) unlink(path.c_str());
-    return {error};
+    if (!file.status.ok()) return file.status;
+    return appendLocked(file.fd.get(), bytes, calls);
   }
-  // The record is on stable storage; a failing close (which releases the
-  // lock) cannot take that back.
-  file.fd.reset();
-  return {};
+  return {EAGAIN};
 }
 
 fileStatus rewriteTicketFile(const std::string& path, const rewriter& transform,
                              const writerSetup& setup) {
   fileCalls own;
   fileCalls& calls = setup.calls != nullptr ? *setup.calls : own;
-  lockedFile file =
-      lockTicketFile(path, O_RDONLY, false, steady_clock::now() + setup.lockWait, calls);
-  if (!file.fd.isOpen()) return {file.error};
+  lockedFile file = lockTicketFile(path, O_RDWR, setup, calls);
+  if (!file.status.ok()) return file.status;
   struct stat old {};
   if (fstat(file.fd.get(), &old) != 0) return {errno};
-  // A link stays a link: the file it leads to is the one replaced.
-  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-  if (!real) return {errno};
-  const std::string target = real.get();
+  // The new file could take only this name: the others would keep the old
+  // bookings, and bookings made through them would never be seen here.
+  if (old.st_nlink > 1) return {EPERM, fileRefusal::hardLinks};
 
   // The temporary file has one name, so that a rewrite killed half-way
   // leaves at most one behind, and the next rewrite, holding the lock,
   // clears it away.
-  const std::string temp = target + ".velvarin-new";
-  if (unlink(temp.c_str()) != 0 && errno != ENOENT) return {errno};
-  uniqueFd out(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  const std::string temporary = rewriteTemporary(file.target);
+  if (unlink(temporary.c_str()) != 0 && errno != ENOENT) return {errno};
+  uniqueFd out(open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!out.isOpen()) return {errno};
-  fileStatus status = transform(file.fd.get(), out.get());
-  if (status.ok()) {
-    // The new file keeps the old one's owner where this user may set it.
-    (void)fchown(out.get(), old.st_uid, old.st_gid);
-    if (fchmod(out.get(), old.st_mode & 07777) != 0 || calls.fsync(out.get()) != 0 ||
-        out.reset() != 0 || rename(temp.c_str(), target.c_str()) != 0) {
-      status.error = errno;
-    }
+  temporaryGuard guard(temporary);
+  fileStatus status = keepOwner(out.get(), old);
+  // Writers that come while this one works wait on the new file's lock,
+  // and take it as soon as the new file is in place.
+  if (status.ok() && calls.flock(out.get(), LOCK_EX) != 0) status.error = errno;
+  if (status.ok()) status = transform(file.fd.get(), out.get());
+  if (status.ok() && (fchmod(out.get(), old.st_mode & 07777) != 0 || calls.fsync(out.get()) != 0 ||
+                      rename(temporary.c_str(), file.target.c_str()) != 0)) {
+    status.error = errno;
   }
   if (!status.ok()) {
-    unlink(temp.c_str());
+    unlink(temporary.c_str());
     return status;
   }
-  // The lock is released only now, so that writers that waited find the
-  // new file in place and append to it.
-  return {syncDirectory(target, calls)};
+  guard.release();
+  // Both locks are released only now, so that writers that waited find
+  // the new file in place and synced.
+  return {syncDirectory(file.target, calls)};
 }

@@ -10,9 +10,19 @@
 #include <functional>
 #include <string>
 
+// Why a change was refused although the file could have been written.
+enum class fileRefusal {
+  none,
+  untrustedLink,  // a link another user made in a directory others may write
+  hardLinks,      // the file has more than one name: a rewrite would part them
+  otherOwner,     // the rewritten file would belong to another user
+  otherGroup,     // the rewritten file would belong to another group
+};
+
 // The outcome of a change to the ticket file.
 struct fileStatus {
-  int error = 0;  // the errno that stopped the change; 0 once it is made
+  int error = 0;                            // the errno that stopped the change; 0 once it is made
+  fileRefusal refusal = fileRefusal::none;  // set, with error EPERM, for a refusal
   [[nodiscard]] bool ok() const { return error == 0; }
 };
 
@@ -24,17 +34,21 @@ enum class writerStep {
 };
 
 // The calls through which a writer changes the ticket file. Tests derive
-// from it to make a call fail or come up short, or to act at a step.
+// from it to make a call fail, come up short or take its time, or to act at
+// a step.
 class fileCalls {
  public:
   virtual ~fileCalls() = default;
   virtual ssize_t write(int fd, const void* data, std::size_t size);
   virtual int fsync(int fd);
+  virtual int flock(int fd, int operation);
+  virtual int link(const char* from, const char* to);
   virtual void reached(writerStep step);
 };
 
 // How long a writer waits for another to release the lock, and the calls
-// it makes (null: the system's own).
+// it makes (null: the system's own). The wait starts over whenever a
+// rewrite that holds the lock shows progress.
 struct writerSetup {
   std::chrono::milliseconds lockWait{10000};
   fileCalls* calls = nullptr;
@@ -44,8 +58,14 @@ struct writerSetup {
 // from `oldFd`; a status that is not ok leaves the file as it was.
 using rewriter = std::function<fileStatus(int oldFd, int newFd)>;
 
+// The name of the temporary file a rewrite of `file` writes; a rewrite
+// shows its progress by that file's growth.
+std::string rewriteTemporary(const std::string& file);
+
 // Replaces the content of the ticket file at `path` as a whole, under the
-// writers' lock: readers see the old file or the new one, never a mix.
+// writers' lock: readers see the old file or the new one, never a mix. The
+// new file keeps the old one's mode, owner and group, or the rewrite is
+// refused; so is one of a file with several names.
 fileStatus rewriteTicketFile(const std::string& path, const rewriter& transform,
                              const writerSetup& setup = {});
 
