@@ -1,8 +1,14 @@
 // velvarin-admin as the manager runs it: arguments in; standard output,
 // standard error, exit status and the ticket file's bytes out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -171,7 +177,7 @@ const Case kCases[] = {
      "5,\"Ann\r\",\"IT\r\",\"01-01-2026\r\",1200,\"+1\r\",\"2\r\",\"VIP\r\",\"-0\r\"\r\n",
      0,
      false,
-     "\n5 x\r\nAnn\r\nIT\r\n01-01-2026\r\n1200\n+1\r\n2\r\nVIP\r\n-0\r\n\r\n\n" +
+     "\n5 x\r\nAnn\r\nIT\r\n01-01-2026\r\n1200\r\n+1\r\n2\r\nVIP\r\n-0\r\n\r\n\n" +
          kEdited.substr(kEdited.find("6\n"))},
     {"AmendAmongSeveralNeedsALine", kThree, {"amend", "42", "fee=1"}, "", 1, true, {}},
     {"AmendRefusesWhatDoesNotFit", kThree, {"amend", "7", "booking=10000"}, "", 2, true, {}},
@@ -348,6 +354,189 @@ TEST_F(AdminFiles, LeftoverTemporaryFileIsClearedByTheNextRewrite) {
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(readFile("ticket.txt"), kAda + kJo);
   EXPECT_FALSE(std::filesystem::exists(path("ticket.txt.velvarin-new")));
+}
+
+// `text` with every line ending in CR LF.
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// check's lines for `dir`'s ticket file.
+std::vector<std::string> checkLines(const std::string& dir) {
+  std::vector<std::string> lines;
+  const std::string all = runAdmin(dir, {"check"}).output;
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = all.find('\n', at) + 1;
+    lines.push_back(all.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+// A cancel takes the empty line after a booking, "\n" or "\r\n", as check
+// counts it, and an amended line keeps its CR LF: every other line stays,
+// and check says just what it said before of the lines left.
+TEST_F(AdminFiles, CancelAndAmendKeepLineEndings) {
+  const std::string kBobSmith = "7\nBob Smith\nIT\n01-01-2026\n1000\n1\n1\nVIP\n10\n\n";
+  const std::string kAdaCrlfFee =
+      "42\nAda Lovelace\nZootopia\n24-12-2026\n1930\n2\n3\nAdult\n150\r\n\n";
+  const std::string kAdaCrlfEmptyLine = kAda.substr(0, kAda.size() - 1) + "\r\n";
+  struct Change {
+    const char* name;
+    std::string file;
+    std::vector<std::string> args;
+    std::string after;
+    std::uint64_t from;     // the first line removed
+    std::uint64_t removed;  // how many lines were removed
+  } changes[] = {
+      {"cancel in the middle", crlf(kThree), {"cancel", "7"}, crlf(kAda + kJo), 11, 10},
+      {"cancel the last",
+       crlf(kThree),
+       {"cancel", "42", "--line", "21"},
+       crlf(kAda + kBob),
+       21,
+       10},
+      {"cancel among LF bookings", kAda + crlf(kBob) + kJo, {"cancel", "7"}, kAda + kJo, 11, 10},
+      {"cancel an LF booking with a CR LF empty line",
+       kAdaCrlfEmptyLine + kBob,
+       {"cancel", "42"},
+       kBob,
+       1,
+       10},
+      {"amend a name",
+       crlf(kThree),
+       {"amend", "7", "customer=Bob Smith"},
+       crlf(kAda + kBobSmith + kJo),
+       0,
+       0},
+      {"amend the number and the last line",
+       crlf(kThree),
+       {"amend", "7", "booking=8", "fee=20"},
+       crlf(kAda + "8\nBob, \"B\"\nIT\n01-01-2026\n1000\n1\n1\nVIP\n20\n\n" + kJo),
+       0,
+       0},
+      {"amend LF and CR LF lines of one booking",
+       kAdaCrlfFee + kBob,
+       {"amend", "42", "customer=Ada King", "fee=1"},
+       "42\nAda King\nZootopia\n24-12-2026\n1930\n2\n3\nAdult\n1\r\n\n" + kBob,
+       0,
+       0},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    writeFile("ticket.txt", c.file);
+    std::vector<std::string> expected;
+    for (const std::string& line : checkLines(dir_.string())) {
+      // "ticket.txt:LINE: message"
+      const std::size_t colon = line.find(':', 11);
+      const std::uint64_t number = std::stoull(line.substr(11, colon - 11));
+      if (number >= c.from && number < c.from + c.removed) continue;
+      expected.push_back(number < c.from ? line
+                                         : "ticket.txt:" + std::to_string(number - c.removed) +
+                                               line.substr(colon));
+    }
+    ProgramRun run = runAdmin(dir_.string(), c.args);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(readFile("ticket.txt"), c.after);
+    EXPECT_EQ(checkLines(dir_.string()), expected);
+  }
+}
+
+// Runs velvarin-admin with `args` in `dir`, its standard output going to
+// `screen`, which is closed here; the status and standard error.
+ProgramRun runAdminInto(const std::string& dir, const std::vector<std::string>& args, int screen) {
+  ProgramRun run;
+  FILE* errors = std::tmpfile();
+  if (errors == nullptr) return run;
+  pid_t child = fork();
+  if (child == 0) {
+    // As a user's shell leaves it.
+    signal(SIGPIPE, SIG_DFL);
+    dup2(screen, STDOUT_FILENO);
+    dup2(fileno(errors), STDERR_FILENO);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    std::vector<char*> argv{const_cast<char*>(ADMIN_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ADMIN_BINARY, argv.data());
+    _exit(127);
+  }
+  close(screen);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  std::rewind(errors);
+  for (int c = std::fgetc(errors); c != EOF; c = std::fgetc(errors)) {
+    run.errors.push_back(static_cast<char>(c));
+  }
+  std::fclose(errors);
+  return run;
+}
+
+// A change whose report cannot be written is made all the same, and the
+// message says so; a dry run has nothing to say of a change.
+TEST_F(AdminFiles, ChangeWhoseReportIsLostSaysItWasMade) {
+  struct Lost {
+    const char* name;
+    std::vector<std::string> args;
+    bool fullDisk;  // standard output is /dev/full; else a pipe no one reads
+    std::string after;
+    std::string errors;
+  } cases[] = {
+      {"cancel",
+       {"cancel", "7"},
+       true,
+       kAda + kJo,
+       "velvarin-admin: standard output: No space left on device (the booking was cancelled; "
+       "only this report of it was lost)\n"},
+      {"cancel all",
+       {"cancel", "42", "--all"},
+       true,
+       kBob,
+       "velvarin-admin: standard output: No space left on device (the bookings were cancelled; "
+       "only this report of them was lost)\n"},
+      {"amend",
+       {"amend", "7", "fee=1"},
+       true,
+       kAda + "7\nBob, \"B\"\nIT\n01-01-2026\n1000\n1\n1\nVIP\n1\n\n" + kJo,
+       "velvarin-admin: standard output: No space left on device (the booking was amended; "
+       "only this report of it was lost)\n"},
+      {"cancel into a pipe",
+       {"cancel", "7"},
+       false,
+       kAda + kJo,
+       "velvarin-admin: standard output: Broken pipe (the booking was cancelled; only this "
+       "report of it was lost)\n"},
+      {"dry run",
+       {"cancel", "7", "--dry-run"},
+       true,
+       kThree,
+       "velvarin-admin: standard output: No space left on device\n"},
+  };
+  for (const Lost& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("ticket.txt", kThree);
+    int screen = -1;
+    if (c.fullDisk) {
+      screen = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      if (screen < 0) GTEST_SKIP() << "no /dev/full";
+    } else {
+      int ends[2];
+      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+      close(ends[0]);
+      screen = ends[1];
+    }
+    ProgramRun run = runAdminInto(dir_.string(), c.args, screen);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(readFile("ticket.txt"), c.after);
+  }
 }
 
 // Each number of an otherwise sound booking at the edges of what is taken:

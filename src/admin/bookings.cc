@@ -24,6 +24,36 @@ void adminRun::say(std::string_view message) const {
   err.flush();
 }
 
+int adminRun::fileError(const fileStatus& status) const {
+  const char* why = nullptr;
+  switch (status.refusal) {
+    case fileRefusal::none:
+      return fileError(status.error);
+    case fileRefusal::untrustedLink:
+      why =
+          "a link that another user made in a directory others may write is not followed for "
+          "writing; nothing was changed";
+      break;
+    case fileRefusal::hardLinks:
+      why =
+          "it has more than one name (hard links), and a rewrite would leave the other names with "
+          "the old bookings; nothing was changed";
+      break;
+    case fileRefusal::otherOwner:
+      why =
+          "it belongs to another user, and the rewritten file would belong to this one (only root "
+          "can keep its owner); nothing was changed: run this as the file's owner or as root";
+      break;
+    case fileRefusal::otherGroup:
+      why =
+          "its group is not one of this user's, and the rewritten file would lose it; nothing was "
+          "changed: run this as a member of the file's group or as root";
+      break;
+  }
+  say(file + ": " + why);
+  return 2;
+}
+
 int adminRun::fileError(int error) const {
   say(file + ": " +
       (error == EWOULDBLOCK ? "another program holds the ticket file's lock; try again"
@@ -49,9 +79,11 @@ uniqueFd adminRun::openForReading() const {
   return fd;
 }
 
-int adminRun::finish(int status) const {
+int adminRun::finish(int status, std::string_view done) const {
   if (!out.flush()) {
-    say(std::string("standard output: ") + std::strerror(out.error()));
+    std::string message = std::string("standard output: ") + std::strerror(out.error());
+    if (!done.empty()) message.append(" (").append(done).append(")");
+    say(message);
     return 2;
   }
   return status;

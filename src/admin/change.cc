@@ -3,14 +3,15 @@
 // is lost and no two changes mix.
 #include <fcntl.h>
 #include <sys/sendfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,13 +27,28 @@ namespace {
 struct match {
   keptBooking booking;
   std::uint64_t start;
-  std::uint64_t end;
-  bool emptyLineAfter;  // the line after the record is empty and goes with it
-  std::string lead;     // white space before the number on its line
-  std::string rest;     // the rest of the number's line
+  std::uint64_t end;   // just past the record's last line
+  unsigned emptyLine;  // the bytes of the empty line after it, which goes with it; 0 for none
+  std::string lead;    // white space before the number on its line
+  std::string rest;    // the rest of the number's line
   unsigned lines;
   bool ended;
 };
+
+// The record `r` of the file `fd` as a match, or nothing if the file cannot
+// be read. The empty line after a booking is "\n" or "\r\n", as check counts
+// it; after a CR the byte that follows is read to tell.
+std::optional<match> matchOf(int fd, const rawRecord& r) {
+  unsigned emptyLine = r.next == '\n' ? 1 : 0;
+  if (r.next == '\r') {
+    char after = 0;
+    const ssize_t n = pread(fd, &after, 1, static_cast<off_t>(r.end + 1));
+    if (n < 0) return std::nullopt;
+    if (n == 1 && after == '\n') emptyLine = 2;
+  }
+  return match{keptBooking(r),      r.start, r.end,  emptyLine, std::string(r.lead),
+               std::string(r.rest), r.lines, r.ended};
+}
 
 enum class outcome { chosen, none, several, problem };
 
@@ -41,8 +57,8 @@ enum class outcome { chosen, none, several, problem };
 struct search {
   std::vector<match> all;
   std::vector<const match*> chosen;
-  std::uint64_t size = 0;  // the bytes the file had when read
   bool failed = false;
+  std::optional<std::size_t> refused;  // the chosen booking (in all) that could not be changed
 
   outcome decide(pick which) {
     for (const match& m : all) {
@@ -57,33 +73,33 @@ struct search {
 // Keeps the bookings numbered `number` in one half of the file.
 class matcher : public halfReader {
  public:
-  explicit matcher(std::string_view number) : number_(number) {}
+  matcher(int fd, std::string_view number) : fd_(fd), number_(number) {}
   bool record(const rawRecord& r) override {
     if (r.fields[0] == number_) {
-      found.push_back({keptBooking(r), r.start, r.end + (r.next == '\n' ? 1 : 0), r.next == '\n',
-                       std::string(r.lead), std::string(r.rest), r.lines, r.ended});
+      std::optional<match> m = matchOf(fd_, r);
+      if (!m) {
+        failed = true;
+        return false;
+      }
+      found.push_back(std::move(*m));
     }
     return true;
   }
   void gap(std::string_view, std::uint64_t) override {}
   std::vector<match> found;
+  bool failed = false;
 
  private:
+  int fd_;
   std::string_view number_;
 };
 
 search findBookings(int fd, std::string_view number) {
   search found;
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    found.failed = true;
-    return found;
-  }
-  found.size = static_cast<std::uint64_t>(st.st_size);
-  matcher first(number);
-  matcher second(number);
+  matcher first(fd, number);
+  matcher second(fd, number);
   halvesRead read = readInHalves(fd, first, second);
-  found.failed = read.failed;
+  found.failed = read.failed || first.failed || (read.secondLine > 0 && second.failed);
   found.all = std::move(first.found);
   if (read.secondLine > 0) {
     for (match& m : second.found) {
@@ -151,13 +167,24 @@ void show(const adminRun& run, format how, const std::vector<keptBooking>& booki
   for (const keptBooking& b : bookings) writer.write(b.line, b.view());
 }
 
-// Runs `change` on the chosen bookings under the writers' lock; returns the
-// exit status.
+// What a change puts in place of a chosen booking in the new file: the
+// bytes from `start` (the booking's) up to `end` give way to `bytes`.
+struct edit {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::string bytes;
+};
+
+// The edit of a chosen booking, or nothing when it cannot be changed so.
+using editor = std::function<std::optional<edit>(const match&)>;
+
 // Copies the old file to the new one while another thread finds the
-// bookings numbered `number`, leaving out those that `which` would choose:
-// the copy need not wait for the whole file to be read. Whether the choice
-// stands is told after; if it does not, the new file is thrown away.
-search copyWhileFinding(int oldFd, int newFd, std::string_view number, pick which, int& error) {
+// bookings numbered `number`; those that `which` would choose give way to
+// what `change` makes of them. The copy need not wait for the whole file to
+// be read, and the new file grows all the while. Whether the choice stands
+// is told after; if it does not, the new file is thrown away.
+search copyWhileFinding(int oldFd, int newFd, std::string_view number, pick which,
+                        const editor& change, int& error) {
   std::mutex lock;
   std::condition_variable moved;
   search found;
@@ -166,86 +193,97 @@ search copyWhileFinding(int oldFd, int newFd, std::string_view number, pick whic
   std::thread finder([&] {
     RecordStream stream(oldFd);
     std::uint64_t told = 0;
+    bool unreadable = false;
     while (const rawRecord* r = stream.next()) {
-      const bool match = r->fields[0] == number;
-      if (!match && r->end - told < (std::uint64_t{4} << 20)) continue;
+      const bool numbered = r->fields[0] == number;
+      if (!numbered && r->end - told < (std::uint64_t{4} << 20)) continue;
       std::lock_guard<std::mutex> hold(lock);
-      if (match) {
-        found.all.push_back({keptBooking(*r), r->start, r->end + (r->next == '\n' ? 1 : 0),
-                             r->next == '\n', std::string(r->lead), std::string(r->rest), r->lines,
-                             r->ended});
+      if (numbered) {
+        std::optional<match> m = matchOf(oldFd, *r);
+        if (m) found.all.push_back(std::move(*m));
+        unreadable |= !m;
       }
       known = told = r->end;
       moved.notify_one();
     }
     std::lock_guard<std::mutex> hold(lock);
-    found.failed = stream.failed();
-    found.size = stream.size();
-    known = found.size;
+    found.failed = stream.failed() || unreadable;
+    known = stream.size();
     done = true;
     moved.notify_one();
   });
 
   std::uint64_t at = 0;  // copied up to here
   std::size_t next = 0;  // the next booking found to look at
-  for (bool finished = false; !finished && error == 0;) {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;  // of bookings to leave out
-    std::vector<std::uint64_t> starts;
+  std::optional<std::size_t> refused;
+  for (bool finished = false; !finished && error == 0 && !refused;) {
+    std::vector<edit> edits;
     std::uint64_t until = 0;
     {
       std::unique_lock<std::mutex> hold(lock);
       moved.wait(hold, [&] { return done || known > at || next < found.all.size(); });
-      for (; next < found.all.size(); ++next) {
+      for (; next < found.all.size() && !refused; ++next) {
         const match& m = found.all[next];
-        const bool leave = which.all || (which.line ? m.booking.line == *which.line : next == 0);
-        if (leave) spans.emplace_back(m.start, m.end);
+        if (!which.all && (which.line ? m.booking.line != *which.line : next > 0)) continue;
+        std::optional<edit> e = change(m);
+        if (e) {
+          edits.push_back(std::move(*e));
+        } else {
+          refused = next;
+        }
       }
       until = known;
       finished = done;
     }
-    for (auto [start, end] : spans) {
-      if (error == 0 && start > at) error = copyBytes(oldFd, newFd, at, start - at);
-      at = end;
+    for (const edit& e : edits) {
+      if (error == 0 && e.start > at) error = copyBytes(oldFd, newFd, at, e.start - at);
+      if (error == 0) error = writeBytes(newFd, e.bytes);
+      at = e.end;
     }
-    if (error == 0 && until > at) {
+    if (error == 0 && !refused && until > at) {
       error = copyBytes(oldFd, newFd, at, until - at);
       at = until;
     }
   }
   {
-    // On an error the finder is told to stop by its own reading's end.
+    // On an error or a refusal the finder is told to stop by its own
+    // reading's end, so that every booking with the number is known.
     std::unique_lock<std::mutex> hold(lock);
     moved.wait(hold, [&] { return done; });
   }
   finder.join();
+  found.refused = refused;
   return found;
 }
 
-// Finds the bookings with `find`, then changes the chosen ones with
-// `change`, under the writers' lock; returns the exit status.
-template <typename Find, typename Change>
-int changeBookings(const adminRun& run, const std::string& number, pick which,
-                   std::vector<keptBooking>& shown, Find find, Change change) {
+// Rewrites the file under the writers' lock, the chosen bookings numbered
+// `number` giving way to what `change` makes of them; `refuse` says why a
+// booking that `change` could not change stays. Returns the exit status;
+// `found` tells what was found.
+int changeBookings(const adminRun& run, const std::string& number, pick which, const editor& change,
+                   const std::function<void(const match&)>& refuse, search& found) {
   outcome result = outcome::chosen;
-  search found;
-  int problem = 0;
   fileStatus status = rewriteTicketFile(
       run.file,
       [&](int oldFd, int newFd) {
         int error = 0;
-        found = find(oldFd, newFd, error);
+        found = copyWhileFinding(oldFd, newFd, number, which, change, error);
         if (found.failed) return fileStatus{EIO};
-        if (error != 0) return fileStatus{error};
+        // That no booking, or several, stand where one was wanted is said
+        // before whatever stopped the copy.
         result = found.decide(which);
         if (result != outcome::chosen) return fileStatus{ECANCELED};
-        problem = change(found, oldFd, newFd, shown);
-        if (problem < 0) result = outcome::problem;
-        return fileStatus{problem > 0 ? problem : problem < 0 ? ECANCELED : 0};
+        if (found.refused) {
+          refuse(found.all[*found.refused]);
+          result = outcome::problem;
+          return fileStatus{ECANCELED};
+        }
+        return fileStatus{error};
       },
       run.writer);
   if (result == outcome::problem) return 2;
   if (result != outcome::chosen) return explain(run, result, found, number, which);
-  if (!status.ok()) return run.fileError(status.error);
+  if (!status.ok()) return run.fileError(status);
   return 0;
 }
 
@@ -254,30 +292,33 @@ int changeBookings(const adminRun& run, const std::string& number, pick which,
 int cancelBooking(const adminRun& run, const std::string& number, pick which, bool dryRun,
                   format how) {
   std::vector<keptBooking> removed;
+  search found;
   if (dryRun) {
     uniqueFd fd = run.openForReading();
     if (!fd.isOpen()) return 2;
-    search found = findBookings(fd.get(), number);
+    found = findBookings(fd.get(), number);
     if (found.failed) return run.fileError(EIO);
     outcome result = found.decide(which);
     if (result != outcome::chosen) return explain(run, result, found, number, which);
-    for (const match* m : found.chosen) removed.push_back(m->booking);
   } else {
     // Everything but the chosen records (and the empty line after each)
     // is copied as it was, while they are looked for.
     int status = changeBookings(
-        run, number, which, removed,
-        [&](int oldFd, int newFd, int& error) {
-          return copyWhileFinding(oldFd, newFd, number, which, error);
+        run, number, which,
+        [](const match& m) {
+          return std::optional<edit>(edit{m.start, m.end + m.emptyLine, {}});
         },
-        [](const search& found, int, int, std::vector<keptBooking>& shown) {
-          for (const match* m : found.chosen) shown.push_back(m->booking);
-          return 0;
-        });
+        {}, found);
     if (status != 0) return status;
   }
+  for (const match* m : found.chosen) removed.push_back(m->booking);
   show(run, how, removed);
-  return run.finish(0);
+  if (dryRun) return run.finish(0);
+  // The file is changed by now: a report that cannot be written must not
+  // leave the manager thinking the booking is still there.
+  return run.finish(0, removed.size() > 1
+                           ? "the bookings were cancelled; only this report of them was lost"
+                           : "the booking was cancelled; only this report of it was lost");
 }
 
 namespace {
@@ -351,6 +392,42 @@ std::optional<fieldChange> parseChange(const adminRun& run, std::string_view cha
   return fieldChange{*f, std::to_string(*number)};
 }
 
+// A booking as amended: as it is shown, and its record's new bytes; or the
+// first named field whose line it lacks.
+struct amendment {
+  keptBooking now;
+  std::string record;
+  std::optional<std::size_t> missing;
+};
+
+amendment amend(const match& m, const std::vector<fieldChange>& wanted) {
+  amendment a{m.booking, {}, std::nullopt};
+  std::array<bool, kFields> named{};
+  for (const fieldChange& c : wanted) {
+    auto i = static_cast<std::size_t>(c.which);
+    if (i >= m.lines) {
+      a.missing = i;
+      return a;
+    }
+    named[i] = true;
+    a.now.fields[i] = c.text;
+  }
+  // Only the named lines change, each keeping a CR LF line ending; the
+  // number's line becomes exactly the new number when that is named.
+  for (std::size_t i = 0; i < m.lines; ++i) {
+    const bool lineBreak = i + 1 < m.lines || m.ended;
+    if (!named[i]) {
+      a.record += i == 0 ? m.lead + m.booking.fields[0] + m.rest : m.booking.fields[i];
+    } else {
+      a.record += a.now.fields[i];
+      const std::string_view was = i == 0 ? m.rest : m.booking.fields[i];
+      if (lineBreak && was.ends_with('\r')) a.record += '\r';
+    }
+    if (lineBreak) a.record += '\n';
+  }
+  return a;
+}
+
 }  // namespace
 
 int amendBooking(const adminRun& run, const std::string& number, pick which,
@@ -368,38 +445,22 @@ int amendBooking(const adminRun& run, const std::string& number, pick which,
     }
     wanted.push_back(*c);
   }
-  std::vector<keptBooking> amended;
+  // The record, up to the empty line after it, gives way to the amended
+  // one while the rest is copied.
+  search found;
   int status = changeBookings(
-      run, number, which, amended,
-      [&](int oldFd, int, int&) { return findBookings(oldFd, number); },
-      [&](const search& found, int oldFd, int newFd, std::vector<keptBooking>& shown) {
-        const match& m = *found.chosen.front();
-        keptBooking now = m.booking;
-        std::array<bool, kFields> named{};
-        for (const fieldChange& c : wanted) {
-          auto i = static_cast<std::size_t>(c.which);
-          if (i >= m.lines) {
-            run.say("the booking at line " + std::to_string(m.booking.line) +
-                    " is cut short: it has no " + kFieldNames[i] + " line");
-            return -1;
-          }
-          named[i] = true;
-          now.fields[i] = c.text;
-        }
-        // Only the named lines change; the number's line becomes exactly
-        // the new number when that is named.
-        std::string record;
-        for (std::size_t i = 0; i < m.lines; ++i) {
-          record += i == 0 && !named[0] ? m.lead + m.booking.fields[0] + m.rest : now.fields[i];
-          if (i + 1 < m.lines || m.ended) record += '\n';
-        }
-        std::uint64_t end = m.end - (m.emptyLineAfter ? 1 : 0);
-        if (int error = copyBytes(oldFd, newFd, 0, m.start)) return error;
-        if (int error = writeBytes(newFd, record)) return error;
-        shown.push_back(now);
-        return copyBytes(oldFd, newFd, end, found.size - end);
-      });
+      run, number, which,
+      [&](const match& m) -> std::optional<edit> {
+        amendment a = amend(m, wanted);
+        if (a.missing) return std::nullopt;
+        return edit{m.start, m.end, std::move(a.record)};
+      },
+      [&](const match& m) {
+        run.say("the booking at line " + std::to_string(m.booking.line) +
+                " is cut short: it has no " + kFieldNames[*amend(m, wanted).missing] + " line");
+      },
+      found);
   if (status != 0) return status;
-  show(run, how, amended);
-  return run.finish(0);
+  show(run, how, {amend(*found.chosen.front(), wanted).now});
+  return run.finish(0, "the booking was amended; only this report of it was lost");
 }

@@ -28,10 +28,13 @@ struct adminRun {
   void say(std::string_view message) const;
   // Says "FILE: what failed" for the errno `error`; returns 2.
   [[nodiscard]] int fileError(int error) const;
+  // The same for a change that failed or was refused.
+  [[nodiscard]] int fileError(const fileStatus& status) const;
   // Opens the ticket file for reading, or says why it cannot.
   [[nodiscard]] uniqueFd openForReading() const;
   // The status once output is written: 2, with a message, if it failed.
-  [[nodiscard]] int finish(int status) const;
+  // `done` tells in that message what was changed all the same.
+  [[nodiscard]] int finish(int status, std::string_view done = {}) const;
 };
 
 // The field names as the command line and the machine formats use them.

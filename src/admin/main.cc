@@ -118,6 +118,10 @@ int run(int argc, char** argv) {
     return 2;
   }
 
+  // A reader gone from standard output must not end a cancel or amend
+  // unheard once the file is changed: the failed write says so instead.
+  if ((cancel->parsed() && !dryRun) || amend->parsed()) std::signal(SIGPIPE, SIG_IGN);
+
   Output out(STDOUT_FILENO);
   Output err(STDERR_FILENO);
   adminRun run{file, out, err, {}};
