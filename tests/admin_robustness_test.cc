@@ -6,16 +6,20 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "in_child.h"
 #include "record_check.h"
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -63,6 +67,14 @@ class AdminRobustness : public ScratchDirTest {
       n += entry.path().filename() != "ticket.txt" ? 1 : 0;
     }
     return n;
+  }
+  // The names beside ticket.txt, each followed by a space.
+  std::string otherNames() const {
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      if (entry.path().filename() != "ticket.txt") names += entry.path().filename().string() + " ";
+    }
+    return names;
   }
 };
 
@@ -132,7 +144,9 @@ TEST_F(AdminRobustness, RewritesKilledAtRandomMoments) {
     std::string now = readFile("ticket.txt").value_or("");
     ASSERT_TRUE(now == file || now == after) << "a mix of old and new";
     (now == file ? sawOld : sawNew)++;
-    EXPECT_LE(temporaryFiles(), 1U);
+    // Only the rewrite's own temporary file, at most.
+    const std::string left = otherNames();
+    EXPECT_TRUE(left.empty() || left == "ticket.txt.velvarin-new ") << left;
     // The next rewrite clears what the killed one left.
     EXPECT_EQ(runAdmin(dir_.string(), {"amend", "7", "--line", "51", "fee=1"}).status, 0);
     EXPECT_EQ(temporaryFiles(), 0U);
@@ -174,6 +188,103 @@ TEST_F(AdminRobustness, RewriteThatCannotBeWrittenChangesNothing) {
   EXPECT_EQ(readFile("disk/ticket.txt"), big);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk), {}), 1);
   umount(disk.c_str());
+}
+
+// Promise: a rewrite stopped by Ctrl-C, SIGTERM or SIGHUP leaves no
+// temporary file behind, and the program ends by that signal.
+TEST_F(AdminRobustness, RewriteStoppedBySignalRemovesItsTemporaryFile) {
+  std::string file;
+  for (int n = 1; n <= 60000; ++n) file += booking(n % 9999 + 1, "Name " + std::to_string(n));
+  std::string after;
+  for (int n = 1; n <= 60000; ++n) {
+    if (n % 9999 + 1 != 5000) after += booking(n % 9999 + 1, "Name " + std::to_string(n));
+  }
+  const std::string temporary = path("ticket.txt.velvarin-new");
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    bool caught = false;
+    int status = 0;
+    // Stopped while its temporary file stands, then sent the signal; a run
+    // that got past the file is tried again.
+    for (int attempt = 0; attempt < 50 && !caught; ++attempt) {
+      writeFile("ticket.txt", file);
+      pid_t admin = startAdmin(dir_.string(), {"cancel", "5000", "--all"}, [] {
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+      });
+      while (!std::filesystem::exists(temporary) && waitpid(admin, &status, WNOHANG) == 0) {
+      }
+      kill(admin, SIGSTOP);
+      caught = std::filesystem::exists(temporary);
+      kill(admin, caught ? signal : SIGKILL);
+      kill(admin, SIGCONT);
+      while (waitpid(admin, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    ASSERT_TRUE(caught) << "the rewrite was never caught with its temporary file";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(otherNames(), "");
+    const std::string now = readFile("ticket.txt").value_or("");
+    EXPECT_TRUE(now == file || now == after) << "a mix of old and new";
+  }
+}
+
+// Promise: a rewrite that would part a file's names, hand it to another
+// owner or group, or write through a link another user planted is refused
+// with a message that says why, and changes nothing.
+TEST_F(AdminRobustness, RefusedRewritesSayWhy) {
+  const std::string file = booking(1, "Ann") + booking(2, "Bob");
+  const userIds manager{4301, 4301, {4200}};
+  struct Case {
+    const char* name;
+    std::function<void(AdminRobustness&)> make;
+    const userIds* as;
+    std::string message;
+  } cases[] = {
+      {"a second name",
+       [](AdminRobustness& t) {
+         std::filesystem::create_hard_link(t.ticketPath(), t.path("copy.txt"));
+       },
+       nullptr, "ticket.txt: it has more than one name (hard links)"},
+      {"another user's file",
+       [](AdminRobustness& t) { ASSERT_EQ(chown(t.ticketPath().c_str(), 4302, 4200), 0); },
+       &manager, "ticket.txt: it belongs to another user"},
+      {"a group the manager is not in",
+       [](AdminRobustness& t) { ASSERT_EQ(chown(t.ticketPath().c_str(), 4301, 4201), 0); },
+       &manager, "ticket.txt: its group is not one of this user's"},
+      {"a link another user planted",
+       [](AdminRobustness& t) {
+         std::filesystem::rename(t.ticketPath(), t.path("real.txt"));
+         std::filesystem::create_symlink("real.txt", t.ticketPath());
+         ASSERT_EQ(lchown(t.ticketPath().c_str(), 4302, 4200), 0);
+       },
+       &manager, "ticket.txt: a link that another user made"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.as != nullptr && !canActAsOthers()) continue;
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    writeFile("ticket.txt", file);
+    // The box office's directory: its group may write it.
+    if (canActAsOthers()) {
+      ASSERT_EQ(chown(dir_.c_str(), geteuid(), 4200), 0);
+    }
+    std::filesystem::permissions(dir_, std::filesystem::perms(0775));
+    std::filesystem::permissions(ticketPath(), std::filesystem::perms(0664));
+    c.make(*this);
+    struct stat before {};
+    ASSERT_EQ(stat(ticketPath().c_str(), &before), 0);
+    ProgramRun run = runAdmin(dir_.string(), {"cancel", "1"}, 60, c.as);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("velvarin-admin: " + c.message), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output, "");
+    struct stat now {};
+    ASSERT_EQ(stat(ticketPath().c_str(), &now), 0);
+    EXPECT_EQ(readFile("ticket.txt"), file);
+    EXPECT_EQ(now.st_ino, before.st_ino);
+    EXPECT_EQ(now.st_uid, before.st_uid);
+    EXPECT_EQ(now.st_gid, before.st_gid);
+  }
 }
 
 }  // namespace

@@ -142,6 +142,21 @@ TEST_F(Robustness, FileSystemFaults) {
        [](Robustness& t) { std::filesystem::create_directory(t.ticketPath()); },
        {},
        [](Robustness& t, pid_t) { std::filesystem::remove(t.ticketPath()); }},
+      // Refused at once: trying again could never succeed.
+      {"link into a missing directory",
+       [](Robustness& t) { std::filesystem::create_symlink("none/ticket.txt", t.ticketPath()); },
+       {},
+       [](Robustness& t, pid_t) { std::filesystem::remove(t.ticketPath()); }},
+      {"link loop",
+       [](Robustness& t) {
+         std::filesystem::create_symlink("loop.txt", t.ticketPath());
+         std::filesystem::create_symlink("ticket.txt", t.path("loop.txt"));
+       },
+       {},
+       [](Robustness& t, pid_t) {
+         std::filesystem::remove(t.ticketPath());
+         std::filesystem::remove(t.path("loop.txt"));
+       }},
       {"file-size limit in the middle of a record", withFile, signalAsInShell, liftLimit,
        before.size() + 20},
       {"file-size limit reached already", withFile, signalAsInShell, liftLimit, before.size()},
@@ -152,7 +167,8 @@ TEST_F(Robustness, FileSystemFaults) {
     std::filesystem::create_directory(dir_);
     fault.make(*this);
     const std::string state = ticketState();
-    const bool regular = std::filesystem::is_regular_file(ticketPath());
+    std::error_code loop;
+    const bool regular = std::filesystem::is_regular_file(ticketPath(), loop);
     Child child(dir_.string(), Link::pipes, fault.beforeExec);
     ASSERT_TRUE(child.started());
     rlimit limit{fault.sizeLimit, RLIM_INFINITY};
@@ -336,12 +352,31 @@ TEST_F(Robustness, KilledAtRandomMoments) {
   RecordProperty("records", static_cast<int>(recordsBefore));
 }
 
-// Promise: operators adding at once never mix their records.
+// Each booking an operator was told could not be stored, with the answers
+// that led to it.
+std::string refusedBookings(const std::string& output) {
+  std::string refused;
+  const std::string said = "File not found!";
+  for (std::size_t at = output.find(said); at != std::string::npos;
+       at = output.find(said, at + 1)) {
+    const std::size_t from = output.rfind("Enter Movie Booking Number", at);
+    refused += output.substr(from, at + said.size() - from) + "\n";
+  }
+  return refused;
+}
+
+// Promise: operators adding at once never mix their records, and none is
+// turned away while the others hold the lock in turn.
 TEST_F(Robustness, SeveralOperatorsAtOnce) {
   const int operators = 4;
   const int each = 2000;
   OperatorsAtWork adding(dir_.string(), operators, each);
-  for (const ProgramRun& run : adding.finish()) EXPECT_EQ(run.status, 0);
+  int who = 0;
+  for (const ProgramRun& run : adding.finish()) {
+    EXPECT_EQ(run.status, 0) << "operator " << who << ":\n" << run.errors;
+    EXPECT_EQ(refusedBookings(run.output), "") << "operator " << who;
+    ++who;
+  }
   RecordCheck check = checkRecords(readFile("ticket.txt").value_or(""));
   ASSERT_TRUE(check.ok) << check.why;
   EXPECT_EQ(check.records.size(), static_cast<std::size_t>(operators * each));

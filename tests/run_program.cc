@@ -12,7 +12,8 @@
 namespace {
 
 ProgramRun runProgram(const char* binary, const std::string& dir, const std::string& input,
-                      const std::vector<std::string>& args, int timeoutSeconds) {
+                      const std::vector<std::string>& args, int timeoutSeconds,
+                      const userIds* user = nullptr) {
   ProgramRun run;
   FILE* in = std::tmpfile();
   FILE* errors = std::tmpfile();
@@ -31,6 +32,10 @@ ProgramRun runProgram(const char* binary, const std::string& dir, const std::str
     dup2(fileno(errors), STDERR_FILENO);
     close(out[0]);
     close(out[1]);
+    if (user != nullptr && (setgroups(user->groups.size(), user->groups.data()) != 0 ||
+                            setgid(user->gid) != 0 || setuid(user->uid) != 0)) {
+      _exit(126);
+    }
     if (chdir(dir.c_str()) != 0) _exit(127);
     std::vector<char*> argv{const_cast<char*>(binary)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -75,8 +80,8 @@ ProgramRun runVelvarin(const std::string& dir, const std::string& input,
 }
 
 ProgramRun runAdmin(const std::string& dir, const std::vector<std::string>& args,
-                    int timeoutSeconds) {
-  return runProgram(ADMIN_BINARY, dir, "", args, timeoutSeconds);
+                    int timeoutSeconds, const userIds* user) {
+  return runProgram(ADMIN_BINARY, dir, "", args, timeoutSeconds, user);
 }
 
 std::string manyBookings(const std::string& who, int count) {

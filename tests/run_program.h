@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "in_child.h"
+
 struct ProgramRun {
   std::string output;  // everything written to standard output
   std::string errors;  // everything written to standard error
@@ -40,8 +42,9 @@ class OperatorsAtWork {
   std::vector<std::thread> running_;
 };
 
-// Runs velvarin-admin with `args` in `dir`, with empty standard input.
+// Runs velvarin-admin with `args` in `dir`, with empty standard input; as
+// `user` when given (status 126 when its ids cannot be taken).
 ProgramRun runAdmin(const std::string& dir, const std::vector<std::string>& args,
-                    int timeoutSeconds = 60);
+                    int timeoutSeconds = 60, const userIds* user = nullptr);
 
 #endif  // VELVARIN_TESTS_RUN_PROGRAM_H_

@@ -279,12 +279,11 @@ lockedFile lockTicketFile(const std::string& path, int flags, const writerSetup&
 
 // Writes `bytes` in one write, then syncs them: continuing a short write
 // would only finish a record that is to be taken back anyway.
-int writeAndSync(int fd, const std::string& bytes, fileCalls& calls, bool& wroteAny) {
+int writeAndSync(int fd, const std::string& bytes, fileCalls& calls) {
   ssize_t n = 0;
   do {
     n = calls.write(fd, bytes.data(), bytes.size());
   } while (n < 0 && errno == EINTR);
-  wroteAny = n > 0;
   int error = n < 0 ? errno : 0;
   if (n >= 0 && static_cast<std::size_t>(n) != bytes.size()) error = EIO;
   calls.reached(writerStep::written);
@@ -320,9 +319,8 @@ fileStatus appendLocked(int fd, const std::string& bytes, fileCalls& calls) {
   if (fstat(fd, &st) != 0) return {errno};
   std::optional<std::string> repair = tailRepair(fd, st.st_size);
   if (!repair) return {EIO};
-  bool wroteAny = false;
-  int error = writeAndSync(fd, *repair + bytes, calls, wroteAny);
-  if (error != 0 && wroteAny) cutBack(fd, st.st_size);
+  int error = writeAndSync(fd, *repair + bytes, calls);
+  if (error != 0) cutBack(fd, st.st_size);
   return {error};
 }
 
@@ -346,8 +344,7 @@ creation createWithRecord(const std::string& target, const std::string& bytes, f
   }
   // Nobody else knows the name yet: the lock is free.
   int error = calls.flock(fd.get(), LOCK_EX) != 0 ? errno : 0;
-  bool wroteAny = false;
-  if (error == 0) error = writeAndSync(fd.get(), bytes, calls, wroteAny);
+  if (error == 0) error = writeAndSync(fd.get(), bytes, calls);
   if (error == 0 && calls.link(own.c_str(), target.c_str()) != 0) error = errno;
   unlink(own.c_str());
   if (error == EEXIST) return {{}, true};
