@@ -274,7 +274,9 @@ TEST_F(AdminRobustness, RefusedRewritesSayWhy) {
     c.make(*this);
     struct stat before {};
     ASSERT_EQ(stat(ticketPath().c_str(), &before), 0);
-    ProgramRun run = runAdmin(dir_.string(), {"cancel", "1"}, 60, c.as);
+    ProgramRun run = runAdmin(dir_.string(), {"cancel", "1"}, 60, [&] {
+      if (c.as != nullptr && !takeIds(*c.as)) _exit(126);
+    });
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.errors.find("velvarin-admin: " + c.message), std::string::npos) << run.errors;
     EXPECT_EQ(run.output, "");

@@ -447,38 +447,6 @@ TEST_F(AdminFiles, CancelAndAmendKeepLineEndings) {
   }
 }
 
-// Runs velvarin-admin with `args` in `dir`, its standard output going to
-// `screen`, which is closed here; the status and standard error.
-ProgramRun runAdminInto(const std::string& dir, const std::vector<std::string>& args, int screen) {
-  ProgramRun run;
-  FILE* errors = std::tmpfile();
-  if (errors == nullptr) return run;
-  pid_t child = fork();
-  if (child == 0) {
-    // As a user's shell leaves it.
-    signal(SIGPIPE, SIG_DFL);
-    dup2(screen, STDOUT_FILENO);
-    dup2(fileno(errors), STDERR_FILENO);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    std::vector<char*> argv{const_cast<char*>(ADMIN_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ADMIN_BINARY, argv.data());
-    _exit(127);
-  }
-  close(screen);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  std::rewind(errors);
-  for (int c = std::fgetc(errors); c != EOF; c = std::fgetc(errors)) {
-    run.errors.push_back(static_cast<char>(c));
-  }
-  std::fclose(errors);
-  return run;
-}
-
 // A change whose report cannot be written is made all the same, and the
 // message says so; a dry run has nothing to say of a change.
 TEST_F(AdminFiles, ChangeWhoseReportIsLostSaysItWasMade) {
@@ -532,7 +500,12 @@ TEST_F(AdminFiles, ChangeWhoseReportIsLostSaysItWasMade) {
       close(ends[0]);
       screen = ends[1];
     }
-    ProgramRun run = runAdminInto(dir_.string(), c.args, screen);
+    ProgramRun run = runAdmin(dir_.string(), c.args, 60, [screen] {
+      // SIGPIPE as a user's shell leaves it.
+      signal(SIGPIPE, SIG_DFL);
+      dup2(screen, STDOUT_FILENO);
+    });
+    close(screen);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_EQ(readFile("ticket.txt"), c.after);

@@ -25,6 +25,12 @@ struct userIds {
 // True when this suite may act as other users (it runs as root, as CI does).
 inline bool canActAsOthers() { return geteuid() == 0; }
 
+// Takes `user`'s ids for good, in a child; false if they cannot be had.
+inline bool takeIds(const userIds& user) {
+  return setgroups(user.groups.size(), user.groups.data()) == 0 && setgid(user.gid) == 0 &&
+         setuid(user.uid) == 0;
+}
+
 // What `body` returns (0 to 125) in a child process, as `user` if given;
 // -1 when the child ended by a signal or was still running after
 // `seconds` (and was killed then), -2 when it could not take the ids.
@@ -33,10 +39,7 @@ inline int inChild(const std::function<int()>& body, const userIds* user = nullp
   pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
-    if (user != nullptr && (setgroups(user->groups.size(), user->groups.data()) != 0 ||
-                            setgid(user->gid) != 0 || setuid(user->uid) != 0)) {
-      _exit(126);
-    }
+    if (user != nullptr && !takeIds(*user)) _exit(126);
     _exit(body());
   }
   int status = 0;

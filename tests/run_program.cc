@@ -13,7 +13,7 @@ namespace {
 
 ProgramRun runProgram(const char* binary, const std::string& dir, const std::string& input,
                       const std::vector<std::string>& args, int timeoutSeconds,
-                      const userIds* user = nullptr) {
+                      const std::function<void()>& beforeExec = {}) {
   ProgramRun run;
   FILE* in = std::tmpfile();
   FILE* errors = std::tmpfile();
@@ -32,10 +32,7 @@ ProgramRun runProgram(const char* binary, const std::string& dir, const std::str
     dup2(fileno(errors), STDERR_FILENO);
     close(out[0]);
     close(out[1]);
-    if (user != nullptr && (setgroups(user->groups.size(), user->groups.data()) != 0 ||
-                            setgid(user->gid) != 0 || setuid(user->uid) != 0)) {
-      _exit(126);
-    }
+    if (beforeExec) beforeExec();
     if (chdir(dir.c_str()) != 0) _exit(127);
     std::vector<char*> argv{const_cast<char*>(binary)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -80,8 +77,8 @@ ProgramRun runVelvarin(const std::string& dir, const std::string& input,
 }
 
 ProgramRun runAdmin(const std::string& dir, const std::vector<std::string>& args,
-                    int timeoutSeconds, const userIds* user) {
-  return runProgram(ADMIN_BINARY, dir, "", args, timeoutSeconds, user);
+                    int timeoutSeconds, const std::function<void()>& beforeExec) {
+  return runProgram(ADMIN_BINARY, dir, "", args, timeoutSeconds, beforeExec);
 }
 
 std::string manyBookings(const std::string& who, int count) {

@@ -2,11 +2,10 @@
 #ifndef VELVARIN_TESTS_RUN_PROGRAM_H_
 #define VELVARIN_TESTS_RUN_PROGRAM_H_
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "in_child.h"
 
 struct ProgramRun {
   std::string output;  // everything written to standard output
@@ -42,9 +41,10 @@ class OperatorsAtWork {
   std::vector<std::thread> running_;
 };
 
-// Runs velvarin-admin with `args` in `dir`, with empty standard input; as
-// `user` when given (status 126 when its ids cannot be taken).
+// Runs velvarin-admin with `args` in `dir`, with empty standard input;
+// `beforeExec` runs in the child first (to take another user's ids, say, or
+// to send standard output elsewhere).
 ProgramRun runAdmin(const std::string& dir, const std::vector<std::string>& args,
-                    int timeoutSeconds = 60, const userIds* user = nullptr);
+                    int timeoutSeconds = 60, const std::function<void()>& beforeExec = {});
 
 #endif  // VELVARIN_TESTS_RUN_PROGRAM_H_

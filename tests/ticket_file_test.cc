@@ -263,9 +263,10 @@ TEST_F(TicketFileTest, FailedAppendLeavesNothingBehind) {
   }
 }
 
-// Operator A's append is paused right after its write while operator B
-// appends: B must wait for A, and whatever happens to A, B's booking stays
-// whole and in the file.
+// Operator A's append is paused while operator B books: right after its
+// write, when B must wait for A; or, when A's booking is the first and makes
+// the file, just before A takes the lock. Whatever then becomes of A's
+// booking, B's stays whole and in the file.
 TEST_F(TicketFileTest, AnotherOperatorsBookingSurvivesAFailedAppend) {
   const std::string a = "42\nAda\nZootopia\n24-12-2026\n1930\n2\n-3\nAdult\n0\n\n";
   struct Case {
@@ -288,6 +289,13 @@ TEST_F(TicketFileTest, AnotherOperatorsBookingSurvivesAFailedAppend) {
     EXPECT_EQ(appendRecord(booking(42, "Ada"), ticketPath(), through(aCalls)).ok(), c.aStored);
     EXPECT_TRUE(b.finish().ok());
     EXPECT_EQ(readFile("ticket.txt"), (c.aStored ? a : "") + kSecond);
+
+    std::filesystem::remove(ticketPath());
+    FaultyCalls first(c.fault);
+    first.beforeFlock = [&] { EXPECT_TRUE(appendRecord(booking(7, "Bob"), ticketPath()).ok()); };
+    EXPECT_EQ(appendRecord(booking(42, "Ada"), ticketPath(), through(first)).ok(), c.aStored);
+    EXPECT_EQ(readFile("ticket.txt"), kSecond + (c.aStored ? a : ""));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
   }
 }
 
@@ -400,32 +408,6 @@ TEST_F(TicketFileTest, WriteCutShortByFileSizeLimitIsTakenBack) {
   EXPECT_EQ(readFile("ticket.txt"), kFirst);
   ASSERT_TRUE(appendRecord(booking(7, "Bob"), ticketPath()).ok());
   EXPECT_EQ(readFile("ticket.txt"), std::string(kFirst) + kSecond);
-}
-
-// Operator A makes the file with its first booking, but is put aside just
-// before it takes the lock, and operator B books in that moment. Whatever
-// then becomes of A's booking, B's stays.
-TEST_F(TicketFileTest, FailedFirstBookingKeepsTheBookingOfAnOperatorWhoCameBetween) {
-  const std::string a = "42\nAda\nZootopia\n24-12-2026\n1930\n2\n-3\nAdult\n0\n\n";
-  struct Case {
-    const char* name;
-    Fault fault;
-    bool aStored;
-  } cases[] = {
-      {"short write", Fault::shortWrite, false},
-      {"failed write", Fault::failedWrite, false},
-      {"failed fsync", Fault::failedFsync, false},
-      {"no fault", Fault::none, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove(ticketPath());
-    FaultyCalls aCalls(c.fault);
-    aCalls.beforeFlock = [&] { EXPECT_TRUE(appendRecord(booking(7, "Bob"), ticketPath()).ok()); };
-    EXPECT_EQ(appendRecord(booking(42, "Ada"), ticketPath(), through(aCalls)).ok(), c.aStored);
-    EXPECT_EQ(readFile("ticket.txt"), kSecond + (c.aStored ? a : ""));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
-  }
 }
 
 // The records of the ticket file, read back: fields joined, one a line.

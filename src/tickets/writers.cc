@@ -110,7 +110,8 @@ writeTarget resolveForWriting(const std::string& path) {
       return target;
     }
     std::string next(to, static_cast<std::size_t>(n));
-    target.path = next.starts_with('/') ? next : dir + "/" + next;
+    if (!next.starts_with('/')) next.insert(0, dir + '/');
+    target.path = std::move(next);
   }
 }
 
