@@ -20,6 +20,7 @@
 #include <ctime>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "tickets/record_stream.h"
 #include "tickets/ticket_file.h"
@@ -223,6 +224,10 @@ bool namesHeld(const std::string& path, int fd) {
 
 // The ticket file, open and locked by this writer; or why not.
 struct lockedFile {
+  // Files this writer locked after a rewrite had replaced them. Closing the
+  // last descriptor of a replaced file frees its blocks, which takes long
+  // for a large one: they are closed last, once the lock is let go.
+  std::vector<uniqueFd> replaced;
   uniqueFd fd;
   std::string target;    // the name its links lead to
   bool missing = false;  // there is no file there yet
@@ -235,8 +240,10 @@ lockedFile lockTicketFile(const std::string& path, int flags, const writerSetup&
                           fileCalls& calls) {
   // O_NONBLOCK keeps a FIFO of that name from hanging the open.
   flags |= O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  std::vector<uniqueFd> replaced;
   for (int changedToLink = 0;;) {
     lockedFile file;
+    file.replaced = std::move(replaced);
     writeTarget target = resolveForWriting(path);
     file.target = target.path;
     if (!target.status.ok()) {
@@ -275,6 +282,8 @@ lockedFile lockTicketFile(const std::string& path, int flags, const writerSetup&
       calls.reached(writerStep::locked);
       return file;
     }
+    replaced = std::move(file.replaced);
+    replaced.push_back(std::move(file.fd));
   }
 }
 
