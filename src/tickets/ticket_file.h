@@ -32,8 +32,10 @@ using recordTexts = std::array<std::string, 9>;
 std::string formatRecord(const movRecord& record);
 
 // appendRecord: adds `record` to the end of the file at `path`, creating it,
-// under the writers' lock. Succeeds only once the whole record is on stable
-// storage; on failure the file is left as it was.
+// under the writers' lock, after completing a last booking cut short so that
+// the new one reads back as written. Succeeds only once the whole record is
+// on stable storage; on failure the file is left as it was (a file made for
+// it stays, empty, only where its directory could not be synced).
 fileStatus appendRecord(const movRecord& record, const std::string& path,
                         const writerSetup& setup = {});
 
