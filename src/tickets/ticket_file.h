@@ -35,7 +35,8 @@ std::string formatRecord(const movRecord& record);
 // under the writers' lock, after completing a last booking cut short so that
 // the new one reads back as written. Succeeds only once the whole record is
 // on stable storage; on failure the file is left as it was (a file made for
-// it stays, empty, only where its directory could not be synced).
+// it stays, empty, where its directory could not be synced or the file
+// system has no hard links).
 fileStatus appendRecord(const movRecord& record, const std::string& path,
                         const writerSetup& setup = {});
 
