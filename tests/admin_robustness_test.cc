@@ -211,14 +211,25 @@ TEST_F(AdminRobustness, RewriteStoppedBySignalRemovesItsTemporaryFile) {
       pid_t admin = startAdmin(dir_.string(), {"cancel", "5000", "--all"}, [] {
         for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
       });
-      while (!std::filesystem::exists(temporary) && waitpid(admin, &status, WNOHANG) == 0) {
+      bool running = true;
+      while (!std::filesystem::exists(temporary) &&
+             (running = waitpid(admin, &status, WNOHANG) == 0)) {
       }
-      kill(admin, SIGSTOP);
-      caught = std::filesystem::exists(temporary);
-      kill(admin, caught ? signal : SIGKILL);
-      kill(admin, SIGCONT);
-      while (waitpid(admin, &status, 0) < 0 && errno == EINTR) {
+      if (running) {
+        kill(admin, SIGSTOP);
+        while (waitpid(admin, &status, WUNTRACED) < 0 && errno == EINTR) {
+        }
       }
+      if (running && WIFSTOPPED(status)) {
+        caught = std::filesystem::exists(temporary);
+        kill(admin, caught ? signal : SIGKILL);
+        kill(admin, SIGCONT);
+        while (waitpid(admin, &status, 0) < 0 && errno == EINTR) {
+        }
+      }
+      // A run killed here leaves its temporary file, as any kill does; it
+      // must not be taken for the next run's own.
+      if (!caught) std::filesystem::remove(temporary);
     }
     ASSERT_TRUE(caught) << "the rewrite was never caught with its temporary file";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;

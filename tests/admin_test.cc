@@ -174,7 +174,7 @@ const Case kCases[] = {
      kEdited,
      {"amend", "5", "time=1200", "--format", "csv"},
      "booking,customer,movie,date,time,guests,house,type,fee\r\n"
-     "5,\"Ann\r\",\"IT\r\",\"01-01-2026\r\",1200,\"+1\r\",\"2\r\",\"VIP\r\",\"-0\r\"\r\n",
+     "5,\"Ann\r\",\"IT\r\",\"01-01-2026\r\",\"1200\r\",\"+1\r\",\"2\r\",\"VIP\r\",\"-0\r\"\r\n",
      0,
      false,
      "\n5 x\r\nAnn\r\nIT\r\n01-01-2026\r\n1200\r\n+1\r\n2\r\nVIP\r\n-0\r\n\r\n\n" +

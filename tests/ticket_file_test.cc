@@ -459,6 +459,30 @@ TEST_F(TicketFileTest, AppendAfterACutShortBookingCompletesItFirst) {
   }
 }
 
+// The first booking's file under its own name, stopped by Ctrl-C, SIGTERM
+// or SIGHUP while it is synced, is removed before the program ends.
+TEST_F(TicketFileTest, FirstBookingStoppedBySignalLeavesNoFile) {
+  // Stops the writer at its first sync, as a slow disk would let a user.
+  class StoppedCalls : public fileCalls {
+   public:
+    explicit StoppedCalls(int signal) : signal_(signal) {}
+    int fsync(int) override { return raise(signal_); }
+
+   private:
+    int signal_;
+  };
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const int ended = inChild([&] {
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+      StoppedCalls calls(signal);
+      return appendRecord(booking(7, "Bob"), ticketPath(), through(calls)).error;
+    });
+    EXPECT_EQ(ended, -1) << "not ended by the signal";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 0);
+  }
+}
+
 // A link at ticket.txt that leads nowhere is written through once, or
 // refused at once; never tried again and again.
 TEST_F(TicketFileTest, DanglingLinksAreFollowedOnceOrRefusedAtOnce) {
@@ -531,6 +555,24 @@ TEST_F(TicketFileTest, LinksAreFollowedForWritingOnlyWhereTheyCanBeTrusted) {
     EXPECT_EQ(error, c.followed ? 0 : EPERM);
     EXPECT_EQ(readFile("elsewhere.txt"), c.followed ? std::string(kFirst) + kSecond : kFirst);
   }
+
+  // The same for a link on the way: the clerk's own ticket.txt leads
+  // through a directory link that another member planted.
+  const std::filesystem::path box = dir_ / "box";
+  std::filesystem::remove_all(box);
+  std::filesystem::create_directory(box);
+  ASSERT_EQ(chown(box.c_str(), 0, 4200), 0);
+  std::filesystem::permissions(box, std::filesystem::perms(0775));
+  std::filesystem::create_symlink("sub/elsewhere.txt", box / "ticket.txt");
+  ASSERT_EQ(lchown((box / "ticket.txt").c_str(), clerk.uid, 4200), 0);
+  std::filesystem::create_symlink(dir_, box / "sub");
+  ASSERT_EQ(lchown((box / "sub").c_str(), other, 4200), 0);
+  writeFile("elsewhere.txt", kFirst);
+  EXPECT_EQ(
+      inChild([&] { return appendRecord(booking(7, "Bob"), (box / "ticket.txt").string()).error; },
+              &clerk),
+      EPERM);
+  EXPECT_EQ(readFile("elsewhere.txt"), kFirst);
 }
 
 // A rewrite keeps the file's owner and group, or changes nothing: a file

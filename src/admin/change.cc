@@ -419,9 +419,13 @@ amendment amend(const match& m, const std::vector<fieldChange>& wanted) {
     if (!named[i]) {
       a.record += i == 0 ? m.lead + m.booking.fields[0] + m.rest : m.booking.fields[i];
     } else {
-      a.record += a.now.fields[i];
+      // A CR before the line break stays, in the file and in the booking
+      // as shown; the number's CR is not part of the number.
       const std::string_view was = i == 0 ? m.rest : m.booking.fields[i];
-      if (lineBreak && was.ends_with('\r')) a.record += '\r';
+      const bool cr = lineBreak && was.ends_with('\r');
+      if (cr && i > 0) a.now.fields[i] += '\r';
+      a.record += a.now.fields[i];
+      if (cr && i == 0) a.record += '\r';
     }
     if (lineBreak) a.record += '\n';
   }

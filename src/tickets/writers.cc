@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -74,46 +75,74 @@ struct writeTarget {
   fileStatus status;
 };
 
-// Follows the links at `path`. In a directory that users other than its
-// owner may write, a link is followed only when this user or the
-// directory's owner made it (the rule Linux keeps in sticky world-writable
-// directories): another member of a shared box office must not be able to
-// point ticket.txt at somebody else's files.
+// Follows every link along `path`, one name at a time, as the kernel
+// does. In a directory that users other than its owner may write, a link is
+// followed only when this user or the directory's owner made it (the rule
+// Linux keeps in sticky world-writable directories): another member of a
+// shared box office must not be able to lead a booking into somebody
+// else's files, neither at ticket.txt nor at a directory on the way to it.
 writeTarget resolveForWriting(const std::string& path) {
-  writeTarget target{path, {}};
-  for (int hops = 0;; ++hops) {
+  writeTarget target{path.starts_with('/') ? "" : ".", {}};
+  std::vector<std::string> names;  // still to walk, the next one last
+  const auto walk = [&names](std::string_view text) {
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= text.size();) {
+      const std::size_t slash = std::min(text.find('/', at), text.size());
+      parts.emplace_back(text.substr(at, slash - at));
+      at = slash + 1;
+    }
+    names.insert(names.end(), parts.rbegin(), parts.rend());
+  };
+  const auto fail = [&target](fileStatus status) {
+    target.status = status;
+    return target;
+  };
+  walk(path);
+  for (int links = 0; !names.empty();) {
+    const std::string name = std::move(names.back());
+    names.pop_back();
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      // What is walked so far holds no link: a step back is one name less.
+      const std::size_t slash = target.path.rfind('/');
+      const std::string_view last = std::string_view(target.path).substr(slash + 1);
+      if (last == "." || last == "..") {
+        target.path += "/..";
+      } else {
+        target.path.erase(slash);
+      }
+      continue;
+    }
+    const std::string dir = target.path.empty() ? "/" : target.path;
+    std::string next = target.path + '/';
+    next += name;
     struct stat link {};
-    if (lstat(target.path.c_str(), &link) != 0) {
+    if (lstat(next.c_str(), &link) != 0) {
       // A missing file is made by the writer, if its directory exists.
-      if (errno != ENOENT) target.status.error = errno;
+      if (errno != ENOENT || !names.empty()) return fail({errno});
+      target.path = std::move(next);
       return target;
     }
-    if (!S_ISLNK(link.st_mode)) return target;
-    if (hops == kMaxLinks) {
-      target.status.error = ELOOP;
-      return target;
+    if (!S_ISLNK(link.st_mode)) {
+      target.path = std::move(next);
+      continue;
     }
-    const std::string dir = directoryOf(target.path);
+    if (++links > kMaxLinks) return fail({ELOOP});
     struct stat holder {};
-    if (stat(dir.c_str(), &holder) != 0) {
-      target.status.error = errno;
-      return target;
-    }
+    if (stat(dir.c_str(), &holder) != 0) return fail({errno});
     if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && link.st_uid != geteuid() &&
         link.st_uid != holder.st_uid) {
-      target.status = {EPERM, fileRefusal::untrustedLink};
-      return target;
+      return fail({EPERM, fileRefusal::untrustedLink});
     }
     char to[PATH_MAX];
-    ssize_t n = readlink(target.path.c_str(), to, sizeof to);
-    if (n < 0 || static_cast<std::size_t>(n) == sizeof to) {
-      target.status.error = n < 0 ? errno : ENAMETOOLONG;
-      return target;
+    const ssize_t n = readlink(next.c_str(), to, sizeof to);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof to) {
+      return fail({n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG});
     }
-    std::string next(to, static_cast<std::size_t>(n));
-    if (!next.starts_with('/')) next.insert(0, dir + '/');
-    target.path = std::move(next);
+    if (to[0] == '/') target.path.clear();
+    walk(std::string_view(to, static_cast<std::size_t>(n)));
   }
+  return target;
 }
 
 // Wakes the calling thread at regular intervals with a signal whose handler
@@ -334,6 +363,60 @@ fileStatus appendLocked(int fd, const std::string& bytes, fileCalls& calls) {
   return {error};
 }
 
+// While a writer's temporary file stands, Ctrl-C, SIGTERM and SIGHUP
+// remove it (a rewrite's is as large as the ticket file) before the
+// program ends as the signal asks. One file at a time per process: a
+// second writer at once in another thread goes unguarded.
+class temporaryGuard {
+ public:
+  explicit temporaryGuard(const std::string& temporary) {
+    if (temporary.size() >= sizeof path_ || busy_.exchange(true)) return;
+    owner_ = true;
+    std::memcpy(path_, temporary.c_str(), temporary.size() + 1);
+    guarding_ = 1;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      struct sigaction action {};
+      sigaction(kSignals[i], nullptr, &old_[i]);
+      // A signal the program ignores stays ignored.
+      if (old_[i].sa_handler != SIG_DFL || (old_[i].sa_flags & SA_SIGINFO) != 0) continue;
+      action.sa_handler = removeAndEnd;
+      sigemptyset(&action.sa_mask);
+      sigaction(kSignals[i], &action, nullptr);
+      installed_[i] = true;
+    }
+  }
+  ~temporaryGuard() { release(); }
+  temporaryGuard(const temporaryGuard&) = delete;
+  temporaryGuard& operator=(const temporaryGuard&) = delete;
+
+  // The temporary file is gone or renamed: nothing is left to remove.
+  void release() {
+    if (!owner_) return;
+    guarding_ = 0;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      if (installed_[i]) sigaction(kSignals[i], &old_[i], nullptr);
+      installed_[i] = false;
+    }
+    owner_ = false;
+    busy_ = false;
+  }
+
+ private:
+  static void removeAndEnd(int signal) {
+    if (guarding_ != 0) unlink(path_);
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+  }
+
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  static inline char path_[PATH_MAX];
+  static inline volatile sig_atomic_t guarding_ = 0;
+  static inline std::atomic<bool> busy_{false};
+  bool owner_ = false;
+  struct sigaction old_[std::size(kSignals)]{};
+  bool installed_[std::size(kSignals)] = {};
+};
+
 // What became of making the ticket file with a first record.
 struct creation {
   fileStatus status;
@@ -352,11 +435,13 @@ creation createWithRecord(const std::string& target, const std::string& bytes, f
     fd = uniqueFd(open(own.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!fd.isOpen() && (errno != EEXIST || n == 99)) return {{errno}};
   }
+  temporaryGuard guard(own);
   // Nobody else knows the name yet: the lock is free.
   int error = calls.flock(fd.get(), LOCK_EX) != 0 ? errno : 0;
   if (error == 0) error = writeAndSync(fd.get(), bytes, calls);
   if (error == 0 && calls.link(own.c_str(), target.c_str()) != 0) error = errno;
   unlink(own.c_str());
+  guard.release();
   if (error == EEXIST) return {{}, true};
   if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
     // A file system without hard links: the file is made empty, and the
@@ -394,53 +479,6 @@ fileStatus keepOwner(int fd, const struct stat& old) {
   if (now.st_gid != old.st_gid) return {EPERM, fileRefusal::otherGroup};
   return {};
 }
-
-// While a rewrite writes its temporary file, Ctrl-C, SIGTERM and SIGHUP
-// remove that file (as large as the ticket file) before the program ends
-// as the signal asks. One rewrite at a time per process.
-class temporaryGuard {
- public:
-  explicit temporaryGuard(const std::string& temporary) {
-    if (temporary.size() >= sizeof path_) return;
-    std::memcpy(path_, temporary.c_str(), temporary.size() + 1);
-    guarding_ = 1;
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-      struct sigaction action {};
-      sigaction(kSignals[i], nullptr, &old_[i]);
-      // A signal the program ignores stays ignored.
-      if (old_[i].sa_handler != SIG_DFL || (old_[i].sa_flags & SA_SIGINFO) != 0) continue;
-      action.sa_handler = removeAndEnd;
-      sigemptyset(&action.sa_mask);
-      sigaction(kSignals[i], &action, nullptr);
-      installed_[i] = true;
-    }
-  }
-  ~temporaryGuard() { release(); }
-  temporaryGuard(const temporaryGuard&) = delete;
-  temporaryGuard& operator=(const temporaryGuard&) = delete;
-
-  // The temporary file is gone or renamed: nothing is left to remove.
-  void release() {
-    guarding_ = 0;
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-      if (installed_[i]) sigaction(kSignals[i], &old_[i], nullptr);
-      installed_[i] = false;
-    }
-  }
-
- private:
-  static void removeAndEnd(int signal) {
-    if (guarding_ != 0) unlink(path_);
-    ::signal(signal, SIG_DFL);
-    raise(signal);
-  }
-
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  static inline char path_[PATH_MAX];
-  static inline volatile sig_atomic_t guarding_ = 0;
-  struct sigaction old_[std::size(kSignals)]{};
-  bool installed_[std::size(kSignals)] = {};
-};
 
 }  // namespace
 
@@ -481,9 +519,10 @@ fileStatus rewriteTicketFile(const std::string& path, const rewriter& transform,
   // clears it away.
   const std::string temporary = rewriteTemporary(file.target);
   if (unlink(temporary.c_str()) != 0 && errno != ENOENT) return {errno};
+  // Armed before the file exists, so that no moment is left without it.
+  temporaryGuard guard(temporary);
   uniqueFd out(open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!out.isOpen()) return {errno};
-  temporaryGuard guard(temporary);
   fileStatus status = keepOwner(out.get(), old);
   // Writers that come while this one works wait on the new file's lock,
   // and take it as soon as the new file is in place.
