@@ -3,8 +3,8 @@
 // to the ticket file must be whole bookings, one per success message, after
 // at most the line breaks that complete a last booking cut short; read back,
 // the file must hold the bookings it held and then the new ones as written.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
