@@ -272,7 +272,7 @@ lockedFile lockTicketFile(const std::string& path, int flags, const writerSetup&
   std::vector<uniqueFd> replaced;
   for (int changedToLink = 0;;) {
     lockedFile file;
-    file.replaced = std::move(replaced);
+    file.replaced.swap(replaced);
     writeTarget target = resolveForWriting(path);
     file.target = target.path;
     if (!target.status.ok()) {
@@ -311,7 +311,7 @@ lockedFile lockTicketFile(const std::string& path, int flags, const writerSetup&
       calls.reached(writerStep::locked);
       return file;
     }
-    replaced = std::move(file.replaced);
+    replaced.swap(file.replaced);
     replaced.push_back(std::move(file.fd));
   }
 }
