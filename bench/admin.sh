@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Benchmarks velvarin-admin side by side with what a user would run instead:
 # mawk for the report, the CSV export and the check, cp and sync for a
-# cancel; and with wc -l, which reads the file about as fast as it can be. Builds what it needs, makes the ticket file once (in
-# $VELVARIN_BENCH_DIR, default /tmp/velvarin-bench) and prints a table of
-# medians over $RUNS runs (default 5), files in the page cache.
+# cancel; and with wc -l, which reads the file about as fast as it can be.
+# Builds what it needs, makes the ticket file once (in $VELVARIN_BENCH_DIR,
+# default /tmp/velvarin-bench) and prints a table of medians over $RUNS runs
+# (default 5), files in the page cache. Both sides of each case run pinned
+# to one core (taskset -c 0), so the ratios are single-core ones.
 #   bench/admin.sh [RECORDS]     default: 16000000
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,9 +56,9 @@ echo "|---|---|---|---|---|---|"
 # wc -l counts the file's line breaks with AVX2: near what any reader of
 # every byte can do.
 lines='wc -l ticket.txt >/dev/null'
-row "report --by movie vs wc -l" "$admin report >/dev/null" "$lines" "3" report
-row "check vs wc -l" "$admin check >/dev/null" "$lines" "3" check
-row "list --format csv vs wc -l" "$admin list --format csv >/dev/null" "$lines" "4" \
+row "report --by movie vs wc -l" "$admin report >/dev/null" "$lines" "4" report
+row "check vs wc -l" "$admin check >/dev/null" "$lines" "4.7" check
+row "list --format csv vs wc -l" "$admin list --format csv >/dev/null" "$lines" "4.6" \
   list --format csv
 row "report --by movie vs mawk report" "$admin report >/dev/null" "$report_awk" "0.1" report
 row "list --format csv vs mawk join" "$admin list --format csv >/dev/null" "$csv_awk" "0.2" \

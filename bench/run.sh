@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Benchmarks velvarin side by side with the tools a user would use instead:
 # cat for the listing, grep (and wc -l, near the machine's limit) for the
-# search, cat for a long session's output, /bin/true for start-up. Builds what it needs, makes the ticket files once
-# (in $VELVARIN_BENCH_DIR, default /tmp/velvarin-bench) and prints a table of
-# medians over $RUNS runs (default 5).
+# search, cat for a long session's output, /bin/true for start-up. Builds
+# what it needs, makes the ticket files once (in $VELVARIN_BENCH_DIR, default
+# /tmp/velvarin-bench) and prints a table of medians over $RUNS runs
+# (default 5). Both sides of each case run pinned to one core
+# (taskset -c 0), so the ratios are single-core ones.
 #   bench/run.sh [RECORDS...]     default: 1000000 4000000 16000000
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

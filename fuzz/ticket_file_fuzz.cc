@@ -83,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (run.output != expected) broken("search or listing output differs");
 
   // Once more straight through the scanner, in small blocks, so that records
-  // straddle block boundaries, and in two halves at once, wherever the
-  // middle of the file falls.
+  // straddle block boundaries.
   std::string shown;
   std::size_t last = 9;
   uniqueFd fd = openTicketFile(ticket);
@@ -95,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         last = field;
         shown += piece;
       },
-      1 + size % 67, 0);
+      1 + size % 67);
   if (result.found == 0) shown = "\nRecord not found!";
   if (result.failed || shown != expectedSearch(file, target))
     broken("scan in small blocks differs");

@@ -560,8 +560,8 @@ TEST_F(AdminFiles, CheckTellsEachNumberRightOrWrong) {
   EXPECT_EQ(run.status, 1);
 }
 
-// A large file is exported in pieces by two threads at once; it must come
-// out as if read in one go, whatever falls at the pieces' edges.
+// A large file takes the reader's buffer many times over; its export must
+// come out as a small file's does, repeated, whatever falls at the edges.
 TEST_F(AdminFiles, LargeFileIsExportedAsInOneGo) {
   const std::string base = kThree + "5\n\nM\nD\n1000\n1\n1\nT\n1\n\n\n" +
                            "8\r\nCR\r\nIT\r\n01-01-2026\r\n1000\r\n1\r\n1\r\nVIP\r\n10\r\n\r\n";
@@ -585,8 +585,8 @@ TEST_F(AdminFiles, LargeFileIsExportedAsInOneGo) {
   }
 }
 
-// A large file is checked in two halves at once; it must say just what a
-// check in one go says (as --duplicates does, warnings aside).
+// A plain booking is passed over at a glance unless duplicates are looked
+// for; a large file checked either way must say the same, warnings aside.
 TEST_F(AdminFiles, LargeFileIsCheckedAsInOneGo) {
   std::string file;
   for (int n = 1; n <= 320000; ++n) {
@@ -598,7 +598,7 @@ TEST_F(AdminFiles, LargeFileIsCheckedAsInOneGo) {
   }
   ASSERT_GT(file.size(), std::size_t{16} << 20);
   writeFile("ticket.txt", file);
-  ProgramRun halves = runAdmin(dir_.string(), {"check"}, 300);
+  ProgramRun plain = runAdmin(dir_.string(), {"check"}, 300);
   ProgramRun whole = runAdmin(dir_.string(), {"check", "--duplicates"}, 300);
   std::string problems;
   for (std::size_t at = 0; at < whole.output.size();) {
@@ -607,9 +607,50 @@ TEST_F(AdminFiles, LargeFileIsCheckedAsInOneGo) {
     if (line.find(": warning: ") == std::string::npos) problems += line;
     at = end;
   }
-  EXPECT_EQ(halves.status, 1);
-  EXPECT_NE(halves.output.find("0930"), std::string::npos);
-  EXPECT_EQ(halves.output, problems);
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.output.find("0930"), std::string::npos);
+  EXPECT_EQ(plain.output, problems);
+}
+
+// A cancel or amend copies a large file in steps as it reads it; the
+// spans between the steps and the bookings changed must come out whole.
+TEST_F(AdminFiles, LargeFileIsRewrittenAsInOneGo) {
+  std::string filler;
+  while (filler.size() < (std::size_t{9} << 20)) filler += kBob;
+  const std::uint64_t fillerLines = filler.size() / kBob.size() * 10;
+  const std::string middle = std::to_string(11 + fillerLines);
+  const std::string last = std::to_string(21 + 2 * fillerLines);
+  const std::string adaPaid = "42\nAda Lovelace\nZootopia\n24-12-2026\n1930\n2\n3\nAdult\n1\n\n";
+  const std::string joPaid = "42\nJos\xC3\xA9\nZootopia\n25-12-2026\n2000\n4\n3\nChild\n1\n\n";
+  const std::string file = kAda + filler + kAda + filler + kJo;
+  struct Change {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string after;
+  } changes[] = {
+      {"cancel every one", {"cancel", "42", "--all"}, 0, filler + filler},
+      {"cancel the middle one",
+       {"cancel", "42", "--line", middle},
+       0,
+       kAda + filler + filler + kJo},
+      {"amend the middle one",
+       {"amend", "42", "--line", middle, "fee=1"},
+       0,
+       kAda + filler + adaPaid + filler + kJo},
+      {"amend the last one",
+       {"amend", "42", "--line", last, "fee=1"},
+       0,
+       kAda + filler + kAda + filler + joPaid},
+      {"several, none named", {"cancel", "42"}, 1, file},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    writeFile("ticket.txt", file);
+    ProgramRun run = runAdmin(dir_.string(), c.args, 300);
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    EXPECT_TRUE(readFile("ticket.txt") == c.after);
+  }
 }
 
 // On a terminal the report draws a bar per group, its length in

@@ -756,10 +756,8 @@ std::string simpleSearch(const std::string& path, const std::string& target) {
   return found;
 }
 
-// The same through scanBookings, reading `blockSize` bytes at a time, in
-// two halves at once if the file has at least `minimum` bytes.
-std::string fastSearch(const std::string& path, const std::string& target, std::size_t blockSize,
-                       std::uint64_t minimum = UINT64_MAX) {
+// The same through scanBookings, reading `blockSize` bytes at a time.
+std::string fastSearch(const std::string& path, const std::string& target, std::size_t blockSize) {
   uniqueFd fd = openTicketFile(path);
   std::string found;
   std::size_t last = 9;
@@ -770,7 +768,7 @@ std::string fastSearch(const std::string& path, const std::string& target, std::
         last = field;
         found += piece;
       },
-      blockSize, minimum);
+      blockSize);
   if (last != 9) found += "|#";
   EXPECT_FALSE(result.failed);
   EXPECT_EQ(result.found, static_cast<std::size_t>(std::count(found.begin(), found.end(), '#')));
@@ -779,11 +777,6 @@ std::string fastSearch(const std::string& path, const std::string& target, std::
 
 TEST_F(TicketFileTest, FastSearchReadsExactlyAsRecordByRecord) {
   const std::string two = std::string(kFirst) + kSecond;
-  // The middle of the file falls on the booking number's line of a record
-  // with an empty second line.
-  const std::string emptyName = "42\n\nM\nD\n1000\n1\n1\nT\n1\n\n";
-  const std::string misleadingMiddle =
-      std::string(emptyName.size() - 2, '\n') + two + two + emptyName + two + two;
   struct Case {
     const char* name;
     std::string bytes;
@@ -806,34 +799,21 @@ TEST_F(TicketFileTest, FastSearchReadsExactlyAsRecordByRecord) {
            "42\n" + std::string(150, 'y'),
        "42"},
       {"NUL and high bytes", "42\n\0\xff\xc3\xa9\nB\n\0\nD\nE\nF\nG\nH\n\n"s, "42"},
-      // An empty name makes an empty line inside a record, which looks like
-      // the start of another to a reader that begins in the middle.
-      {"empty line inside a record at the middle", misleadingMiddle, "42"},
+      // An empty name makes an empty line inside a record, which ends no
+      // record: the lines after it are still that record's.
+      {"empty line inside a record", two + "42\n\nM\nD\n1000\n1\n1\nT\n1\n\n" + two, "42"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile("ticket.txt", c.bytes);
     const std::string expected = simpleSearch(ticketPath(), c.target);
     // Every block size up to past the longest record, so that records,
-    // lines and the word straddle block boundaries at every offset; read
-    // whole and read in two halves.
-    for (std::uint64_t minimum : {UINT64_MAX, std::uint64_t{0}}) {
-      for (std::size_t block = 1; block <= 400; ++block) {
-        ASSERT_EQ(fastSearch(ticketPath(), c.target, block, minimum), expected)
-            << "block size " << block << ", halves from " << minimum;
-      }
-      EXPECT_EQ(fastSearch(ticketPath(), c.target, 1 << 20, minimum), expected);
+    // lines and the word straddle block boundaries at every offset.
+    for (std::size_t block = 1; block <= 400; ++block) {
+      ASSERT_EQ(fastSearch(ticketPath(), c.target, block), expected) << "block size " << block;
     }
+    EXPECT_EQ(fastSearch(ticketPath(), c.target, 1 << 20), expected);
   }
-}
-
-TEST_F(TicketFileTest, FastSearchInHalvesKeepsLittleOfWhatMatches) {
-  // More matching bookings past the middle than the second half keeps: the
-  // first reader must read on and find them all itself.
-  std::string bytes;
-  while (bytes.size() < (std::size_t{3} << 20)) bytes += kFirst;
-  writeFile("ticket.txt", bytes);
-  EXPECT_EQ(fastSearch(ticketPath(), "42", 1 << 20, 0), simpleSearch(ticketPath(), "42"));
 }
 
 }  // namespace
@@ -927,124 +907,6 @@ TEST_F(TicketFileTest, RecordStreamReadsAsRecordByRecord) {
     }
     EXPECT_EQ(got, expected);
   }
-}
-
-}  // namespace
-
-namespace {
-
-// Writes down every record and gap of its half, with line numbers.
-class Collector : public halfReader {
- public:
-  bool record(const rawRecord& r) override {
-    seen.push_back({r.line, r.start, std::string(r.fields[0]) + "|" + std::string(r.fields[8])});
-    return true;
-  }
-  void gap(std::string_view piece, std::uint64_t line) override {
-    seen.push_back({line, 0, "gap " + std::string(piece)});
-  }
-  struct item {
-    std::uint64_t line;
-    std::uint64_t start;
-    std::string text;
-    bool operator==(const item&) const = default;
-  };
-  std::vector<item> seen;
-};
-
-// Two readers at once see exactly what one sees alone, whether the second
-// one's guess of a record start holds or not.
-TEST_F(TicketFileTest, ReadingInHalvesSeesWhatOneReaderSees) {
-  std::string many;
-  for (int i = 0; i < 300; ++i) many += std::string(kFirst) + kSecond;
-  // An empty name makes an empty line inside a record; placed just after
-  // the middle, it misleads the second reader, and the first must find out
-  // and read on alone.
-  const std::string emptyName = "5\n\nM\nD\n1000\n1\n1\nT\n1\n\n";
-  struct Case {
-    const char* name;
-    std::string bytes;
-    bool split;  // the second reader's work is kept
-  } cases[] = {
-      {"records", many, true},
-      {"empty line inside a record",
-       std::string(emptyName.size() - 2, '\n') + many + emptyName + many, false},
-      {"blank lines only", std::string(9000, '\n'), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    writeFile("ticket.txt", c.bytes);
-    uniqueFd fd = openTicketFile(ticketPath());
-    Collector alone;
-    {
-      RecordStream stream(fd.get());
-      stream.onGap([&](std::string_view piece, std::uint64_t line) { alone.gap(piece, line); });
-      while (const rawRecord* r = stream.next()) alone.record(*r);
-    }
-    Collector first;
-    Collector second;
-    halvesRead read = readInHalves(fd.get(), first, second, 0);
-    EXPECT_FALSE(read.failed);
-    EXPECT_EQ(read.secondLine > 0, c.split);
-    if (read.secondLine > 0) {
-      for (Collector::item i : second.seen) {
-        i.line += read.secondLine - 1;
-        first.seen.push_back(i);
-      }
-    }
-    EXPECT_TRUE(first.seen == alone.seen);
-  }
-}
-
-// The reader of pieces ahead: what it read of a piece, once taken, joins
-// what the first reader saw.
-class PieceCollector : public Collector {
- public:
-  explicit PieceCollector(Collector& first) : first_(first) {}
-  void begin() override { seen.clear(); }
-  void taken(std::uint64_t line) override {
-    for (item i : seen) {
-      i.line += line - 1;
-      first_.seen.push_back(i);
-    }
-    seen.clear();
-    ++pieces;
-  }
-  std::size_t pieces = 0;
-
- private:
-  Collector& first_;
-};
-
-// Records, gaps and lines come out as one reader alone sees them, in
-// pieces of any size, however far the second reader got when the first
-// arrived, and wherever an empty line inside a record misleads a guess.
-TEST_F(TicketFileTest, ReadingInPiecesSeesWhatOneReaderSees) {
-  std::string bytes = "\n \n";
-  for (int i = 0; i < 400; ++i) {
-    bytes += i % 37 == 5 ? "5\n\nM\nD\n1000\n1\n1\nT\n1\n\n" : kFirst;
-    if (i % 53 == 0) bytes += "\n\n";
-    bytes += kSecond;
-  }
-  bytes += "7\nCut";
-  writeFile("ticket.txt", bytes);
-  uniqueFd fd = openTicketFile(ticketPath());
-  Collector alone;
-  {
-    RecordStream stream(fd.get());
-    stream.onGap([&](std::string_view piece, std::uint64_t line) { alone.gap(piece, line); });
-    while (const rawRecord* r = stream.next()) alone.record(*r);
-  }
-  std::size_t pieces = 0;
-  for (std::uint64_t piece : {1, 7, 64, 100, 333, 1000, 5000, 100000}) {
-    SCOPED_TRACE(piece);
-    Collector first;
-    PieceCollector second(first);
-    EXPECT_FALSE(readInPieces(fd.get(), first, second, piece).failed);
-    EXPECT_TRUE(first.seen == alone.seen);
-    pieces += second.pieces;
-  }
-  EXPECT_GT(pieces, 0U);
 }
 
 }  // namespace

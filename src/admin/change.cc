@@ -8,12 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "admin/bookings.h"
@@ -70,43 +67,19 @@ struct search {
   }
 };
 
-// Keeps the bookings numbered `number` in one half of the file.
-class matcher : public halfReader {
- public:
-  matcher(int fd, std::string_view number) : fd_(fd), number_(number) {}
-  bool record(const rawRecord& r) override {
-    if (r.fields[0] == number_) {
-      std::optional<match> m = matchOf(fd_, r);
-      if (!m) {
-        failed = true;
-        return false;
-      }
-      found.push_back(std::move(*m));
-    }
-    return true;
-  }
-  void gap(std::string_view, std::uint64_t) override {}
-  std::vector<match> found;
-  bool failed = false;
-
- private:
-  int fd_;
-  std::string_view number_;
-};
-
 search findBookings(int fd, std::string_view number) {
   search found;
-  matcher first(fd, number);
-  matcher second(fd, number);
-  halvesRead read = readInHalves(fd, first, second);
-  found.failed = read.failed || first.failed || (read.secondLine > 0 && second.failed);
-  found.all = std::move(first.found);
-  if (read.secondLine > 0) {
-    for (match& m : second.found) {
-      m.booking.line += read.secondLine - 1;
-      found.all.push_back(std::move(m));
+  RecordStream stream(fd);
+  while (const rawRecord* r = stream.next()) {
+    if (r->fields[0] != number) continue;
+    std::optional<match> m = matchOf(fd, *r);
+    if (!m) {
+      found.failed = true;
+      break;
     }
+    found.all.push_back(std::move(*m));
   }
+  found.failed |= stream.failed();
   return found;
 }
 
@@ -178,81 +151,53 @@ struct edit {
 // The edit of a chosen booking, or nothing when it cannot be changed so.
 using editor = std::function<std::optional<edit>(const match&)>;
 
-// Copies the old file to the new one while another thread finds the
-// bookings numbered `number`; those that `which` would choose give way to
-// what `change` makes of them. The copy need not wait for the whole file to
-// be read, and the new file grows all the while. Whether the choice stands
-// is told after; if it does not, the new file is thrown away.
+// Copies the old file to the new one while it finds the bookings numbered
+// `number`; those that `which` would choose give way to what `change`
+// makes of them. What lies before the point reached is copied every few
+// MiB, so the new file grows all the while. Whether the choice stands is
+// told after; if it does not, the new file is thrown away.
 search copyWhileFinding(int oldFd, int newFd, std::string_view number, pick which,
                         const editor& change, int& error) {
-  std::mutex lock;
-  std::condition_variable moved;
+  // As much as one copy moves: the new file grows in steps of this.
+  constexpr std::uint64_t kStep = std::uint64_t{8} << 20;
   search found;
-  std::uint64_t known = 0;  // every booking that begins before this is in found.all
-  bool done = false;
-  std::thread finder([&] {
-    RecordStream stream(oldFd);
-    std::uint64_t told = 0;
-    bool unreadable = false;
-    while (const rawRecord* r = stream.next()) {
-      const bool numbered = r->fields[0] == number;
-      if (!numbered && r->end - told < (std::uint64_t{4} << 20)) continue;
-      std::lock_guard<std::mutex> hold(lock);
-      if (numbered) {
-        std::optional<match> m = matchOf(oldFd, *r);
-        if (m) found.all.push_back(std::move(*m));
-        unreadable |= !m;
-      }
-      known = told = r->end;
-      moved.notify_one();
-    }
-    std::lock_guard<std::mutex> hold(lock);
-    found.failed = stream.failed() || unreadable;
-    known = stream.size();
-    done = true;
-    moved.notify_one();
-  });
-
+  RecordStream stream(oldFd);
   std::uint64_t at = 0;  // copied up to here
-  std::size_t next = 0;  // the next booking found to look at
-  std::optional<std::size_t> refused;
-  for (bool finished = false; !finished && error == 0 && !refused;) {
-    std::vector<edit> edits;
-    std::uint64_t until = 0;
-    {
-      std::unique_lock<std::mutex> hold(lock);
-      moved.wait(hold, [&] { return done || known > at || next < found.all.size(); });
-      for (; next < found.all.size() && !refused; ++next) {
-        const match& m = found.all[next];
-        if (!which.all && (which.line ? m.booking.line != *which.line : next > 0)) continue;
-        std::optional<edit> e = change(m);
-        if (e) {
-          edits.push_back(std::move(*e));
-        } else {
-          refused = next;
-        }
+  // After an error, a refusal or an unreadable booking nothing more is
+  // copied, but the reading goes on, so that every booking with the number
+  // is known.
+  auto copying = [&] { return error == 0 && !found.refused && !found.failed; };
+  while (const rawRecord* r = stream.next()) {
+    if (r->fields[0] == number) {
+      std::optional<match> m = matchOf(oldFd, *r);
+      if (!m) {
+        found.failed = true;
+        continue;
       }
-      until = known;
-      finished = done;
+      found.all.push_back(std::move(*m));
+      const std::size_t index = found.all.size() - 1;
+      const match& last = found.all.back();
+      if (copying() &&
+          (which.all || (which.line ? last.booking.line == *which.line : index == 0))) {
+        std::optional<edit> e = change(last);
+        if (!e) {
+          found.refused = index;
+          continue;
+        }
+        const edit& made = *e;
+        if (made.start > at) error = copyBytes(oldFd, newFd, at, made.start - at);
+        if (error == 0) error = writeBytes(newFd, made.bytes);
+        at = made.end;
+        continue;
+      }
     }
-    for (const edit& e : edits) {
-      if (error == 0 && e.start > at) error = copyBytes(oldFd, newFd, at, e.start - at);
-      if (error == 0) error = writeBytes(newFd, e.bytes);
-      at = e.end;
-    }
-    if (error == 0 && !refused && until > at) {
-      error = copyBytes(oldFd, newFd, at, until - at);
-      at = until;
+    if (copying() && r->end > at && r->end - at >= kStep) {
+      error = copyBytes(oldFd, newFd, at, r->end - at);
+      at = r->end;
     }
   }
-  {
-    // On an error or a refusal the finder is told to stop by its own
-    // reading's end, so that every booking with the number is known.
-    std::unique_lock<std::mutex> hold(lock);
-    moved.wait(hold, [&] { return done; });
-  }
-  finder.join();
-  found.refused = refused;
+  found.failed |= stream.failed();
+  if (copying() && stream.size() > at) error = copyBytes(oldFd, newFd, at, stream.size() - at);
   return found;
 }
 

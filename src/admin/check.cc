@@ -16,19 +16,16 @@
 
 namespace {
 
-// Checks records in file order and says what it finds: at once, or, for
-// the second half of a file read in two at once, kept until the first half
-// is told.
-class Checker : public halfReader {
+// Checks records in file order and says what it finds at once.
+class Checker {
  public:
-  Checker(const adminRun& run, bool duplicates, bool keep)
-      : run_(run), duplicates_(duplicates), keep_(keep) {
+  Checker(const adminRun& run, bool duplicates) : run_(run), duplicates_(duplicates) {
     if (duplicates_) firstUse_.assign(10000, 0);
   }
 
   // White space between records, a line (or the file's last bytes) at a
   // time.
-  void gap(std::string_view piece, std::uint64_t line) override {
+  void gap(std::string_view piece, std::uint64_t line) {
     // The empty line after a booking, as it mostly is: nothing to look at.
     if (piece == "\n" && separator_ == expect::empty) {
       separator_ = expect::nothing;
@@ -46,7 +43,7 @@ class Checker : public halfReader {
     separator_ = expect::none;
   }
 
-  bool record(const rawRecord& r) override {
+  void record(const rawRecord& r) {
     if (separator_ == expect::empty) {
       report(r.line, "booking not followed by exactly one empty line");
     }
@@ -62,7 +59,7 @@ class Checker : public halfReader {
       // A booking as velvarin writes it: nothing to say.
       separator_ = expect::empty;
       lastLine_ = last;
-      return true;
+      return;
     }
     for (unsigned i = 0; i < r.lines; ++i) {
       const std::uint64_t line = r.line + i;
@@ -77,8 +74,6 @@ class Checker : public halfReader {
     if (!r.ended) report(last, "last line has no line break");
     separator_ = r.lines == 9 && r.ended ? expect::empty : expect::none;
     lastLine_ = last;
-    // What is kept stays small; past that the first reader reads on.
-    return kept_.size() < (std::size_t{1} << 20);
   }
 
   // The end of the file.
@@ -90,19 +85,6 @@ class Checker : public halfReader {
 
   [[nodiscard]] bool found() const { return errors_ > 0; }
 
-  // Says what `later`, which checked the second half from its line 1 on,
-  // kept; `line` is where that half began in the file.
-  void take(const Checker& later, std::uint64_t line) {
-    errors_ += later.errors_;
-    for (std::size_t at = 0; at < later.kept_.size();) {
-      std::size_t colon = later.kept_.find(':', at);
-      std::size_t stop = later.kept_.find('\n', colon);
-      say(std::stoull(later.kept_.substr(at, colon - at)) + line - 1,
-          std::string_view(later.kept_).substr(colon + 1, stop - colon - 1));
-      at = stop + 1;
-    }
-  }
-
  private:
   enum class expect {
     none,     // nothing in particular
@@ -112,14 +94,7 @@ class Checker : public halfReader {
 
   void report(std::uint64_t line, std::string_view message) {
     ++errors_;
-    warn(line, message);
-  }
-  void warn(std::uint64_t line, std::string_view message) {
-    if (keep_) {
-      kept_.append(std::to_string(line)).append(":").append(message).append("\n");
-    } else {
-      say(line, message);
-    }
+    say(line, message);
   }
   void say(std::uint64_t line, std::string_view message) {
     run_.out << run_.file << ':' << std::to_string(line) << ": " << message << '\n';
@@ -207,8 +182,8 @@ class Checker : public halfReader {
       if (first == 0) {
         first = r.line;
       } else {
-        warn(r.line, "warning: booking number " + std::string(word) + " used before, at line " +
-                         std::to_string(first));
+        say(r.line, "warning: booking number " + std::string(word) + " used before, at line " +
+                        std::to_string(first));
       }
     }
     if (!plain) {
@@ -285,8 +260,6 @@ class Checker : public halfReader {
 
   const adminRun& run_;
   bool duplicates_;
-  bool keep_;
-  std::string kept_;                     // "LINE:message\n" each, when kept
   std::vector<std::uint64_t> firstUse_;  // by booking number: the line it first stands on
   expect separator_ = expect::none;
   std::uint64_t lastLine_ = 0;
@@ -298,18 +271,11 @@ class Checker : public halfReader {
 int checkFile(const adminRun& run, bool duplicates) {
   uniqueFd fd = run.openForReading();
   if (!fd.isOpen()) return 2;
-  Checker first(run, duplicates, false);
-  Checker second(run, duplicates, true);
-  // A number used before can have been used in the other half, so the
-  // duplicates are looked for in one go.
-  halvesRead read =
-      readInHalves(fd.get(), first, second, duplicates ? UINT64_MAX : std::uint64_t{16} << 20);
-  if (read.failed) return run.fileError(EIO);
-  if (read.secondLine > 0) {
-    second.end();
-    first.take(second, read.secondLine);
-  } else {
-    first.end();
-  }
-  return run.finish(first.found() ? 1 : 0);
+  Checker checker(run, duplicates);
+  RecordStream stream(fd.get());
+  stream.onGap([&](std::string_view piece, std::uint64_t line) { checker.gap(piece, line); });
+  while (const rawRecord* r = stream.next()) checker.record(*r);
+  if (stream.failed()) return run.fileError(EIO);
+  checker.end();
+  return run.finish(checker.found() ? 1 : 0);
 }

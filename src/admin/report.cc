@@ -119,12 +119,12 @@ std::vector<const group*> ordered(const groupTable& groups, field by) {
 }
 
 // The groups of the bookings read, and how many were left out.
-class tally : public halfReader {
+class tally {
  public:
   explicit tally(const reportOptions& options)
       : options_(options), by_(static_cast<std::size_t>(options.by)) {}
 
-  bool record(const rawRecord& r) override {
+  void record(const rawRecord& r) {
     std::optional<std::int32_t> guests = plainInt32(r[field::guests]);
     std::optional<std::int32_t> fee = plainInt32(r[field::fee]);
     std::optional<std::int64_t> day;
@@ -132,28 +132,15 @@ class tally : public halfReader {
     if (ranged) day = dayNumber(r[field::date]);
     if (!guests || !fee || (ranged && !day)) {
       ++leftOut;
-      return true;
+      return;
     }
     if ((options_.from && *day < *options_.from) || (options_.to && *day > *options_.to)) {
-      return true;
+      return;
     }
     totals& sums = groups[r.fields[by_]];
     ++sums.bookings;
     sums.guests += *guests;
     sums.fee += *fee;
-    return true;
-  }
-  void gap(std::string_view, std::uint64_t) override {}
-
-  // Adds what `other` counted.
-  void take(const tally& other) {
-    for (const group& g : other.groups.groups()) {
-      totals& sums = groups[g.first];
-      sums.bookings += g.second.bookings;
-      sums.guests += g.second.guests;
-      sums.fee += g.second.fee;
-    }
-    leftOut += other.leftOut;
   }
 
   groupTable groups;
@@ -178,13 +165,12 @@ int reportTakings(const adminRun& run, const reportOptions& options) {
   uniqueFd fd = run.openForReading();
   if (!fd.isOpen()) return 2;
   const bool ranged = options.from || options.to;
-  tally first(options);
-  tally second(options);
-  halvesRead read = readInHalves(fd.get(), first, second);
-  if (read.failed) return run.fileError(EIO);
-  if (read.secondLine > 0) first.take(second);
-  const groupTable& groups = first.groups;
-  const std::uint64_t leftOut = first.leftOut;
+  tally counted(options);
+  RecordStream stream(fd.get());
+  while (const rawRecord* r = stream.next()) counted.record(*r);
+  if (stream.failed()) return run.fileError(EIO);
+  const groupTable& groups = counted.groups;
+  const std::uint64_t leftOut = counted.leftOut;
   if (leftOut > 0) {
     run.say(std::to_string(leftOut) + (leftOut == 1 ? " booking" : " bookings") +
             " left out: guests or fee not a whole number" +
