@@ -682,7 +682,8 @@ TEST_F(TicketFileTest, BackToBackRewritesLetBookingsThrough) {
                              through(calls, std::chrono::milliseconds(200)))
                     .ok())
         << "booking " << i;
-    expected += std::to_string(i) + std::string(kSecond).substr(1);
+    expected += std::to_string(i);
+    expected += std::string_view(kSecond).substr(1);
   }
   done = true;
   manager.join();

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "text/white_space.h"
@@ -114,7 +116,11 @@ std::size_t bufferFor(int fd, std::size_t blockSize) {
 }  // namespace
 
 RecordStream::RecordStream(int fd, std::size_t blockSize)
-    : fd_(fd), capacity_(bufferFor(fd, blockSize)), buf_(new char[capacity_ + kReadPast]()) {}
+    : fd_(fd),
+      capacity_(bufferFor(fd, blockSize)),
+      buf_(static_cast<char*>(std::calloc(capacity_ + kReadPast, 1))) {
+  if (!buf_) throw std::bad_alloc();
+}
 
 RecordStream::~RecordStream() = default;
 
@@ -129,9 +135,10 @@ bool RecordStream::refill() {
   }
   if (size_ == capacity_) {
     // One record fills the whole buffer: only then does it grow.
-    std::unique_ptr<char[]> grown(new char[capacity_ * 2 + kReadPast]());
-    std::memcpy(grown.get(), buf_.get(), size_);
-    buf_ = std::move(grown);
+    auto* grown = static_cast<char*>(std::realloc(buf_.get(), capacity_ * 2 + kReadPast));
+    if (grown == nullptr) throw std::bad_alloc();
+    (void)buf_.release();
+    buf_.reset(grown);
     capacity_ *= 2;
   }
   for (;;) {
@@ -139,6 +146,8 @@ bool RecordStream::refill() {
         pread(fd_, buf_.get() + size_, capacity_ - size_, static_cast<off_t>(base_ + size_));
     if (n > 0) {
       size_ += static_cast<std::size_t>(n);
+      // The bytes that may be read past the data hold zeros, not leftovers.
+      std::memset(buf_.get() + size_, 0, kReadPast);
       return true;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -71,7 +72,12 @@ class RecordStream {
 
   int fd_;
   std::size_t capacity_;
-  std::unique_ptr<char[]> buf_;
+  // Grown in place where the system can (realloc), and never filled ahead:
+  // a record with a 256 MiB line costs about 256 MiB, not three times that.
+  struct freeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<char, freeBytes> buf_;
   std::size_t size_ = 0;    // bytes in buf_
   std::size_t pos_ = 0;     // where reading goes on in buf_
   std::uint64_t base_ = 0;  // the file offset of buf_[0]
