@@ -2,12 +2,12 @@
 // standard error, exit status and the ticket file's bytes out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -531,6 +531,8 @@ TEST_F(AdminFiles, CheckTellsEachNumberRightOrWrong) {
       {5, "+1", false},        {5, "1x", false},        {5, "", false},
       {6, "000000000", false}, {6, "99999999", true},   {8, "-2147483649", false},
       {8, "12 ", false},       {8, "1.5", false},       {8, "987654321", true},
+      {0, "-0", false},        {0, "+1", false},        {6, "4294967296", false},
+      {4, "-0", false},        {8, "+0", false},        {6, "10000000000", false},
   };
   const char* const names[] = {
       "booking number", "", "",         "", "show time", "number of guests",

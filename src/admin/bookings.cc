@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "admin/text.h"
-
-const char* const kFieldNames[kFields] = {"booking", "customer", "movie", "date", "time",
-                                          "guests",  "house",    "type",  "fee"};
+#include "text/record_format.h"
 
 std::optional<field> fieldNamed(std::string_view name) {
   for (std::size_t i = 0; i < kFields; ++i) {
@@ -103,10 +101,9 @@ namespace {
 
 std::vector<Table::column> bookingColumns() {
   std::vector<Table::column> columns = {{"line", true}};
-  for (const char* name : kFieldNames) {
-    std::string_view n = name;
-    bool number = n == "booking" || n == "time" || n == "guests" || n == "house" || n == "fee";
-    columns.push_back({name, number});
+  // Numbers line up on the right.
+  for (std::size_t i = 0; i < kFields; ++i) {
+    columns.push_back({kFieldNames[i], kFieldWidths[i] == 0});
   }
   return columns;
 }
@@ -163,7 +160,8 @@ void BookingWriter::header() {
   if (how_ == format::table) {
     table_.printHeader(out_);
   } else if (how_ == format::csv) {
-    out_ << "booking,customer,movie,date,time,guests,house,type,fee\r\n";
+    for (std::size_t i = 0; i < kFields; ++i) out_ << (i > 0 ? "," : "") << kFieldNames[i];
+    out_ << "\r\n";
   }
 }
 

@@ -16,6 +16,7 @@
 #include "admin/bookings.h"
 #include "admin/commands.h"
 #include "admin/text.h"
+#include "text/record_format.h"
 #include "text/white_space.h"
 
 namespace {
@@ -268,21 +269,6 @@ int cancelBooking(const adminRun& run, const std::string& number, pick which, bo
 
 namespace {
 
-// The widths of the text fields, as the add dialogue stores them.
-std::size_t widthOf(field f) {
-  switch (f) {
-    case field::customer:
-    case field::movie:
-      return 29;
-    case field::date:
-      return 15;
-    case field::type:
-      return 31;
-    default:
-      return 0;
-  }
-}
-
 struct fieldChange {
   field which;
   std::string text;  // as it is to stand in the file
@@ -294,9 +280,10 @@ std::optional<fieldChange> parseChange(const adminRun& run, std::string_view cha
   std::optional<field> f = fieldNamed(change.substr(0, equals));
   if (equals == std::string_view::npos || !f) {
     std::string message(1, '\'');
-    message.append(change).append(
-        "' is not FIELD=VALUE with FIELD one of booking, customer, movie, date, time, guests, "
-        "house, type, fee");
+    message.append(change).append("' is not FIELD=VALUE with FIELD one of ");
+    for (std::size_t i = 0; i < kRecordFields; ++i) {
+      message.append(i > 0 ? ", " : "").append(kFieldNames[i]);
+    }
     run.say(message);
     return std::nullopt;
   }
@@ -310,12 +297,15 @@ std::optional<fieldChange> parseChange(const adminRun& run, std::string_view cha
     return refuse("a value cannot hold a line break or a NUL byte");
   }
   std::optional<std::int32_t> number = typedInt32(value);
+  auto between = [](std::int32_t first, std::int32_t last) {
+    return "must be " + std::to_string(first) + " to " + std::to_string(last);
+  };
   switch (*f) {
     case field::booking:
-      if (!number || *number < 1 || *number > 9999) return refuse("must be 1 to 9999");
+      if (!number || !isBookingNo(*number)) return refuse(between(kFirstBookingNo, kLastBookingNo));
       break;
     case field::time:
-      if (!number || *number < 1000 || *number > 2300) return refuse("must be 1000 to 2300");
+      if (!number || !isShowTime(*number)) return refuse(between(kEarliestTime, kLatestTime));
       break;
     case field::guests:
     case field::house:
@@ -327,12 +317,14 @@ std::optional<fieldChange> parseChange(const adminRun& run, std::string_view cha
         if (isWhiteSpace(static_cast<unsigned char>(c))) return refuse("must be one word");
       }
       [[fallthrough]];
-    default:
-      if (value.size() > widthOf(*f)) {
+    default: {
+      const std::size_t width = kFieldWidths[static_cast<std::size_t>(*f)];
+      if (value.size() > width) {
         return refuse("is " + std::to_string(value.size()) + " bytes, over the " +
-                      std::to_string(widthOf(*f)) + " the field holds");
+                      std::to_string(width) + " the field holds");
       }
       return fieldChange{*f, std::string(value)};
+    }
   }
   return fieldChange{*f, std::to_string(*number)};
 }

@@ -12,15 +12,26 @@
 
 #include "admin/commands.h"
 #include "admin/text.h"
+#include "text/record_format.h"
 #include "text/white_space.h"
 
 namespace {
+
+// Four digits as the bytes of one number, the first byte highest.
+constexpr std::uint32_t packed(std::int32_t fourDigits) {
+  std::uint32_t bytes = 0;
+  for (int shift = 0; shift < 32; shift += 8, fourDigits /= 10) {
+    bytes |= static_cast<std::uint32_t>('0' + fourDigits % 10) << shift;
+  }
+  return bytes;
+}
+static_assert(kEarliestTime >= 1000 && kLatestTime <= 9999 && packed(1930) == 0x31393330);
 
 // Checks records in file order and says what it finds at once.
 class Checker {
  public:
   Checker(const adminRun& run, bool duplicates) : run_(run), duplicates_(duplicates) {
-    if (duplicates_) firstUse_.assign(10000, 0);
+    if (duplicates_) firstUse_.assign(kLastBookingNo + 1, 0);
   }
 
   // White space between records, a line (or the file's last bytes) at a
@@ -116,24 +127,29 @@ class Checker {
               allDigits(text)) ||
              writtenInt32(text);
     };
+    // Up to four digits without a leading zero are the booking numbers.
+    static_assert(kFirstBookingNo == 1 && kLastBookingNo == 9999);
     const std::string_view booking = r[field::booking];
     const std::string_view time = r[field::time];
     if (booking.empty() || booking.size() > 4 || booking[0] == '0' || !allDigits(booking) ||
         time.size() != 4 || !allDigits(time) || !showTime(time) || !r.lead.empty() ||
         !r.rest.empty() || !integer(r[field::guests]) || !integer(r[field::house]) ||
-        !integer(r[field::fee]) || r[field::customer].size() > 29 || r[field::movie].size() > 29 ||
-        r[field::date].size() > 15 || r[field::type].size() > 31) {
+        !integer(r[field::fee]) || r[field::customer].size() > kCustomerWidth ||
+        r[field::movie].size() > kMovieWidth || r[field::date].size() > kDateWidth ||
+        r[field::type].size() > kTypeWidth) {
       return false;
     }
     return !holdsWhiteSpace(r[field::type]);
   }
 
-  // Whether four digits are a time from 1000 to 2300: digits of one length
-  // compare as their values do, and four bytes at once as a number.
+  // Whether four digits are a show time: digits of one length compare as
+  // their values do, and four bytes at once as a number.
   static bool showTime(std::string_view digits) {
     auto byte = [&](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(digits[i])}; };
     const std::uint32_t number = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-    return number >= 0x31303030 && number <= 0x32333030;  // "1000" and "2300"
+    constexpr std::uint32_t kEarliest = packed(kEarliestTime);
+    constexpr std::uint32_t kLatest = packed(kLatestTime);
+    return number >= kEarliest && number <= kLatest;
   }
 
   // Whether `text`, at most 16 bytes long, is all decimal digits.
@@ -148,7 +164,7 @@ class Checker {
     const unsigned wanted = (1U << text.size()) - 1;
     return (digits & wanted) == wanted;
 #else
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return std::all_of(text.begin(), text.end(), [](char c) { return isDecimalDigit(c); });
 #endif
   }
 
@@ -169,15 +185,17 @@ class Checker {
   void bookingLine(const rawRecord& r, bool plain, bool valuesFine) {
     std::string_view word = r.fields[0];
     std::optional<std::int32_t> number = writtenInt32(word);
-    if (!valuesFine && (!number || *number < 1 || *number > 9999)) {
-      report(r.line, "booking number " + quoted(word) + " is not 1 to 9999 in plain decimal");
+    if (!valuesFine && (!number || !isBookingNo(*number))) {
+      report(r.line, "booking number " + quoted(word) + " is not " +
+                         std::to_string(kFirstBookingNo) + " to " + std::to_string(kLastBookingNo) +
+                         " in plain decimal");
     }
     std::string_view rest = r.rest;
     if (rest.ends_with('\r')) rest.remove_suffix(1);
     if (!valuesFine && (!r.lead.empty() || !rest.empty())) {
       report(r.line, "more than the booking number on its line");
     }
-    if (duplicates_ && number && *number >= 1 && *number <= 9999) {
+    if (duplicates_ && number && isBookingNo(*number)) {
       std::uint64_t& first = firstUse_[static_cast<std::size_t>(*number)];
       if (first == 0) {
         first = r.line;
@@ -211,18 +229,19 @@ class Checker {
     };
     switch (f) {
       case field::customer:
-        width("customer name", 29);
+        width("customer name", kCustomerWidth);
         break;
       case field::movie:
-        width("movie name", 29);
+        width("movie name", kMovieWidth);
         break;
       case field::date:
-        width("show date", 15);
+        width("show date", kDateWidth);
         break;
       case field::time: {
         std::optional<std::int32_t> time = writtenInt32(text);
-        if (!time || *time < 1000 || *time > 2300) {
-          report(line, "show time " + quoted(text) + " is not 1000 to 2300 in plain decimal");
+        if (!time || !isShowTime(*time)) {
+          report(line, "show time " + quoted(text) + " is not " + std::to_string(kEarliestTime) +
+                           " to " + std::to_string(kLatestTime) + " in plain decimal");
         }
         break;
       }
@@ -233,7 +252,7 @@ class Checker {
         integer("house number");
         break;
       case field::type:
-        width("ticket type", 31);
+        width("ticket type", kTypeWidth);
         for (char c : text) {
           if (isWhiteSpace(static_cast<unsigned char>(c))) {
             report(line, "ticket type " + quoted(text) + " holds white space");

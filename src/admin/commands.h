@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "admin/output.h"
+#include "text/record_format.h"
 #include "tickets/record_stream.h"
 #include "tickets/unique_fd.h"
 #include "tickets/writers.h"
@@ -37,8 +38,18 @@ struct adminRun {
   [[nodiscard]] int finish(int status, std::string_view done = {}) const;
 };
 
-// The field names as the command line and the machine formats use them.
-extern const char* const kFieldNames[kFields];
+// The record's fields as the ticket-file core numbers them and as the
+// format names them are the same nine, in the same order.
+constexpr bool namedAs(field f, std::string_view name) {
+  return kFieldNames[static_cast<std::size_t>(f)] == name;
+}
+static_assert(kFields == kRecordFields && namedAs(field::booking, "booking") &&
+              namedAs(field::customer, "customer") && namedAs(field::movie, "movie") &&
+              namedAs(field::date, "date") && namedAs(field::time, "time") &&
+              namedAs(field::guests, "guests") && namedAs(field::house, "house") &&
+              namedAs(field::type, "type") && namedAs(field::fee, "fee"));
+
+// The field that the command line or a machine format names `name`.
 std::optional<field> fieldNamed(std::string_view name);
 
 // list and find: every booking, or those whose number is one of `numbers`.

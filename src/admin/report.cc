@@ -8,6 +8,7 @@
 #include "admin/commands.h"
 #include "admin/table.h"
 #include "admin/text.h"
+#include "text/record_format.h"
 
 std::optional<std::int64_t> dayNumber(std::string_view date) {
   auto digits = [&](std::size_t at, std::size_t count) -> std::optional<int> {

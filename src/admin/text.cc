@@ -1,8 +1,8 @@
 #include "admin/text.h"
 
 #include <array>
-#include <limits>
 
+#include "text/record_format.h"
 #include "tickets/line_breaks.h"
 
 #if defined(__x86_64__)
@@ -52,24 +52,6 @@ std::size_t decode(const unsigned char* p, std::size_t left, std::int32_t& codeP
 }
 
 }  // namespace utf8detail
-
-std::optional<std::int32_t> typedInt32(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > std::int64_t{1} << 31) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(value);
-}
 
 namespace {
 

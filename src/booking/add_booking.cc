@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/follow_up.h"
+#include "text/record_format.h"
 #include "tickets/ticket_file.h"
 
 namespace {
@@ -43,24 +44,25 @@ navOutcome addMov(Session& session) {
   do {
     movRecord record{};
     console.print("Enter Movie Booking Number (XXXX): ");
-    record.bookingNo = askInRange(
-        console, 1, 9999, "Re-enter Movie Booking Number! It should be between 0001 to 9999!: ");
+    record.bookingNo =
+        askInRange(console, kFirstBookingNo, kLastBookingNo,
+                   "Re-enter Movie Booking Number! It should be between 0001 to 9999!: ");
     console.print("Enter Name of Customer: ");
     // Whatever followed the booking number on its line is not the name.
     console.discardLine();
-    store(record.customerName, console.readLine(sizeof record.customerName - 1));
+    store(record.customerName, console.readLine(kCustomerWidth));
     console.print("Enter Name of Movie: ");
-    store(record.movieName, console.readLine(sizeof record.movieName - 1));
+    store(record.movieName, console.readLine(kMovieWidth));
     console.print("Enter Movie Schedule (DD-MM-YYYY): ");
-    store(record.schedule, console.readLine(sizeof record.schedule - 1));
+    store(record.schedule, console.readLine(kDateWidth));
     console.print("Enter Time (XXXX): ");
     record.time =
-        askInRange(console, 1000, 2300,
+        askInRange(console, kEarliestTime, kLatestTime,
                    "Re-enetr Time! It should be in 24-hour format and between 1000 to 2300!: ");
     record.guests = askNumber(console, "Enter Number of Guests: ");
     record.houseNo = askNumber(console, "Enter House Number: ");
     console.print("Enter Ticket Type: ");
-    store(record.ticketType, console.readWord(sizeof record.ticketType - 1));
+    store(record.ticketType, console.readWord(kTypeWidth));
     record.totalFee = askNumber(console, "Enter Total Fee: ");
     console.print(appendRecord(record, session.ticketFile).ok() ? "Record insert sucessful!"
                                                                 : "File not found!");

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/record_format.h"
 #include "text/white_space.h"
 
 namespace {
@@ -205,30 +206,18 @@ void Console::discardLine() {
 
 std::optional<std::int32_t> Console::readNumber() {
   skipSpace();
-  bool negative = false;
+  typedNumber number;
   if (int c = peek(); c == '+' || c == '-') {
-    negative = c == '-';
+    number.sign(static_cast<char>(c));
     ++next_;
   }
-  // The magnitude may reach 2^31 for the most negative value.
-  const std::int64_t most = std::int64_t{1} << 31;
-  std::int64_t value = 0;
-  bool anyDigit = false;
-  bool tooLarge = false;
-  for (int c = peek(); c >= '0' && c <= '9'; c = peek()) {
-    anyDigit = true;
-    if (!tooLarge) {
-      value = value * 10 + (c - '0');
-      tooLarge = value > most;
-    }
+  for (int c = peek(); isDecimalDigit(c); c = peek()) {
+    number.digit(c);
     ++next_;
   }
-  if (!negative && value == most) tooLarge = true;
-  if (!anyDigit || tooLarge) {
-    discardLine();
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(negative ? -value : value);
+  std::optional<std::int32_t> value = number.value();
+  if (!value) discardLine();
+  return value;
 }
 
 std::string Console::readWord(std::size_t limit) {

@@ -8,17 +8,18 @@
 #include <optional>
 #include <string>
 
+#include "text/record_format.h"
 #include "tickets/unique_fd.h"
 #include "tickets/writers.h"
 
 // One booking. Text fields are zero-terminated and hold the bytes as typed.
 struct movRecord {
   std::int32_t bookingNo;
-  char customerName[30];
-  char movieName[30];
-  char schedule[16];
+  char customerName[kCustomerWidth + 1];
+  char movieName[kMovieWidth + 1];
+  char schedule[kDateWidth + 1];
   std::int32_t time;
-  char ticketType[32];
+  char ticketType[kTypeWidth + 1];
   std::int32_t guests;
   std::int32_t houseNo;
   std::int32_t totalFee;

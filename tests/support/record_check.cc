@@ -1,27 +1,16 @@
 #include "record_check.h"
 
 #include <cstdint>
+#include <optional>
+
+#include "text/record_format.h"
 
 namespace {
 
-// A plain decimal: optional minus, no leading zeros, no "-0".
-bool parseDecimal(std::string_view s, std::int64_t& value) {
-  bool negative = !s.empty() && s[0] == '-';
-  std::string_view digits = negative ? s.substr(1) : s;
-  if (digits.empty() || digits.size() > 10) return false;
-  if (digits[0] == '0' && (digits.size() > 1 || negative)) return false;
-  value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (negative) value = -value;
-  return value >= INT32_MIN && value <= INT32_MAX;
-}
-
-bool inRange(std::string_view s, std::int64_t low, std::int64_t high) {
-  std::int64_t v = 0;
-  return parseDecimal(s, v) && v >= low && v <= high;
+// A number as velvarin writes it, within [low, high].
+bool inRange(std::string_view s, std::int32_t low, std::int32_t high) {
+  std::optional<std::int32_t> v = writtenInt32(s);
+  return v && *v >= low && *v <= high;
 }
 
 bool isText(std::string_view s, std::size_t most) {
@@ -36,14 +25,14 @@ bool isWord(std::string_view s, std::size_t most) {
 
 // Why the ten lines of one booking are not well formed, or "" when they are.
 std::string fault(const std::vector<std::string_view>& l) {
-  if (!inRange(l[0], 1, 9999)) return "booking number";
-  if (!isText(l[1], 29)) return "customer name";
-  if (!isText(l[2], 29)) return "movie name";
-  if (!isText(l[3], 15)) return "schedule";
-  if (!inRange(l[4], 1000, 2300)) return "time";
+  if (!inRange(l[0], kFirstBookingNo, kLastBookingNo)) return "booking number";
+  if (!isText(l[1], kCustomerWidth)) return "customer name";
+  if (!isText(l[2], kMovieWidth)) return "movie name";
+  if (!isText(l[3], kDateWidth)) return "schedule";
+  if (!inRange(l[4], kEarliestTime, kLatestTime)) return "time";
   if (!inRange(l[5], INT32_MIN, INT32_MAX)) return "guests";
   if (!inRange(l[6], INT32_MIN, INT32_MAX)) return "house number";
-  if (!isWord(l[7], 31)) return "ticket type";
+  if (!isWord(l[7], kTypeWidth)) return "ticket type";
   if (!inRange(l[8], INT32_MIN, INT32_MAX)) return "total fee";
   if (!l[9].empty()) return "separator line";
   return "";
