@@ -170,8 +170,8 @@ class wakeUps {
     if (armed_) {
       const auto ns = std::chrono::nanoseconds(every).count();
       const timespec period{ns / 1000000000, ns % 1000000000};
-      const itimerspec spec{period, period};
-      timer_settime(timer_, 0, &spec, nullptr);
+      const itimerspec interval{period, period};
+      timer_settime(timer_, 0, &interval, nullptr);
     }
   }
   ~wakeUps() {
