@@ -1,5 +1,5 @@
-// Throughput of the search's record scanner against the record-by-record
-// reader, on an in-memory file of generated bookings.
+// Throughput of the record stream, the one reader of every command, on an
+// in-memory file of generated bookings.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -7,8 +7,7 @@
 #include <random>
 #include <string>
 
-#include "tickets/record_scan.h"
-#include "tickets/ticket_file.h"
+#include "tickets/record_stream.h"
 
 namespace {
 
@@ -30,30 +29,17 @@ int ticketFile() {
   return fd;
 }
 
-void BM_ScanBookings(benchmark::State& state) {
+void BM_RecordStream(benchmark::State& state) {
   int fd = ticketFile();
   for (auto _ : state) {
-    lseek(fd, 0, SEEK_SET);
-    std::size_t pieces = 0;
-    scanResult result = scanBookings(fd, "1234", [&](std::size_t, std::string_view) { ++pieces; });
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetBytesProcessed(state.iterations() * lseek(fd, 0, SEEK_END));
-}
-BENCHMARK(BM_ScanBookings)->Unit(benchmark::kMillisecond);
-
-void BM_ReadRecordByRecord(benchmark::State& state) {
-  int fd = ticketFile();
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  for (auto _ : state) {
-    TicketReader reader(path);
+    RecordStream stream(fd);
     std::size_t found = 0;
-    while (auto record = reader.readRecord()) found += (*record)[0] == "1234";
+    while (const rawRecord* r = stream.next()) found += (*r)[field::booking] == "1234";
     benchmark::DoNotOptimize(found);
   }
   state.SetBytesProcessed(state.iterations() * lseek(fd, 0, SEEK_END));
 }
-BENCHMARK(BM_ReadRecordByRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordStream)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "fuzz_dir.h"
 #include "in_process.h"
+#include "ticket_reader.h"
 #include "record_check.h"
 #include "tickets/ticket_file.h"
 

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a hand-edited ticket file, searched and listed. The
-// listing must copy every byte; the search must show exactly the bookings
-// that a plain reading of the file finds.
+// listing must copy every byte; the search, and the record stream however
+// little it may hold, must find exactly the bookings that a plain reading
+// of the file finds.
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 
 #include "fuzz_dir.h"
 #include "in_process.h"
-#include "tickets/record_scan.h"
+#include "tickets/record_stream.h"
 #include "tickets/ticket_file.h"
 
 namespace {
@@ -82,21 +83,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (run.status != 0) broken("unexpected exit status");
   if (run.output != expected) broken("search or listing output differs");
 
-  // Once more straight through the scanner, in small blocks, so that records
-  // straddle block boundaries.
+  // Once more straight through the record stream, in small blocks and
+  // holding little, so that records straddle blocks and come cut.
   std::string shown;
-  std::size_t last = 9;
   uniqueFd fd = openTicketFile(ticket);
-  scanResult result = scanBookings(
-      fd.get(), target,
-      [&](std::size_t field, std::string_view piece) {
-        if (field != last) shown += kLabels[field];
-        last = field;
-        shown += piece;
-      },
-      1 + size % 67);
-  if (result.found == 0) shown = "\nRecord not found!";
-  if (result.failed || shown != expectedSearch(file, target))
-    broken("scan in small blocks differs");
+  RecordStream stream(fd.get(), 1 + size % 67, 1 + size % 31);
+  bool read = true;
+  while (const rawRecord* r = stream.next()) {
+    std::string word;
+    auto append = [](std::string& to) { return [&to](std::string_view piece) { to += piece; }; };
+    read = read && stream.pieces(*r, field::booking, append(word));
+    if (word != target) continue;
+    for (std::size_t i = 0; i < kFields; ++i) {
+      shown += kLabels[i];
+      read = read && stream.pieces(*r, static_cast<field>(i), append(shown));
+      if (i > 0) shown += '\n';
+    }
+  }
+  if (shown.empty()) shown = "\nRecord not found!";
+  if (!read || stream.failed() || shown != expectedSearch(file, target)) {
+    broken("record stream in small blocks differs");
+  }
   return 0;
 }

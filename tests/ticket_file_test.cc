@@ -22,8 +22,9 @@
 #include <utility>
 
 #include "in_child.h"
+#include "in_process.h"
 #include "scratch_dir.h"
-#include "tickets/record_scan.h"
+#include "ticket_reader.h"
 #include "tickets/record_stream.h"
 
 namespace {
@@ -744,40 +745,41 @@ TEST_F(TicketFileTest, MissingOrUnreadableFileIsNotOpen) {
 
 namespace {
 
-// Every record with booking number `target`, read the simple way: fields
-// joined by '|', records ended by '#'.
-std::string simpleSearch(const std::string& path, const std::string& target) {
+// What the search shows for `target`, as the plain reader reads the file:
+// every record with that booking number under its labels.
+std::string plainSearch(const std::string& path, const std::string& target) {
+  static const char* const labels[] = {"\nRecord found.\n\nBooking number: ",
+                                       "\nName: ",
+                                       "Movie name: ",
+                                       "Movie Schedule : ",
+                                       "Time: ",
+                                       "Number of Guests: ",
+                                       "House Number: ",
+                                       "Type: ",
+                                       "Total fee: "};
   TicketReader reader(path);
-  std::string found;
+  std::string shown;
   while (auto record = reader.readRecord()) {
     if ((*record)[0] != target) continue;
-    for (const std::string& field : *record) found += field + "|";
-    found += "#";
+    for (std::size_t i = 0; i < record->size(); ++i) shown += labels[i] + (*record)[i];
   }
-  return found;
+  return shown.empty() ? "\nRecord not found!" : shown;
 }
 
-// The same through scanBookings, reading `blockSize` bytes at a time.
-std::string fastSearch(const std::string& path, const std::string& target, std::size_t blockSize) {
-  uniqueFd fd = openTicketFile(path);
-  std::string found;
-  std::size_t last = 9;
-  scanResult result = scanBookings(
-      fd.get(), target,
-      [&](std::size_t field, std::string_view piece) {
-        if (field != last && last != 9) found += last == 8 ? "|#" : "|";
-        last = field;
-        found += piece;
-      },
-      blockSize);
-  if (last != 9) found += "|#";
-  EXPECT_FALSE(result.failed);
-  EXPECT_EQ(result.found, static_cast<std::size_t>(std::count(found.begin(), found.end(), '#')));
-  return found;
+// What the search dialogue shows for `target`.
+std::string searched(const std::string& path, const std::string& target) {
+  const std::string ask = "Enter booking number: ";
+  SessionRun run = runInProcess(path, "4\n" + target + "\nn\n7\n");
+  EXPECT_EQ(run.status, 0);
+  const std::size_t from = run.output.find(ask) + ask.size();
+  return run.output.substr(from, run.output.rfind("\nFind another record (y/n)?") - from);
 }
 
-TEST_F(TicketFileTest, FastSearchReadsExactlyAsRecordByRecord) {
+TEST_F(TicketFileTest, SearchShowsWhatThePlainReaderReads) {
   const std::string two = std::string(kFirst) + kSecond;
+  auto record = [](const std::string& number) { return number + "\nA\nB\nC\nD\nE\nF\nG\nH\n\n"; };
+  const std::string longNo((std::size_t{4} << 20) + 5, '7');
+  const std::string bigText(std::size_t{9} << 20, 'n');
   struct Case {
     const char* name;
     std::string bytes;
@@ -803,17 +805,24 @@ TEST_F(TicketFileTest, FastSearchReadsExactlyAsRecordByRecord) {
       // An empty name makes an empty line inside a record, which ends no
       // record: the lines after it are still that record's.
       {"empty line inside a record", two + "42\n\nM\nD\n1000\n1\n1\nT\n1\n\n" + two, "42"},
+      // Past what the search holds in memory: more than 4 MiB of answer, more
+      // than 8 MiB of record, and both.
+      {"answer longer than the search holds",
+       record(longNo) + record(longNo + "7") + record(longNo.substr(0, longNo.size() - 1) + "8") +
+           record(longNo.substr(0, std::size_t{4} << 20)) + two + record(longNo),
+       longNo},
+      {"longer answer found nowhere", two + record(longNo.substr(1)), longNo},
+      {"record longer than the search holds",
+       two + "42\n" + bigText + "\nB\nC\nD\nE\nF\nG\nH\n\n" + "420\n" + bigText +
+           "\nB\n\n\n\n\n\nH\n\n" + two + "42 " + bigText + "\nA",
+       "42"},
+      {"number longer than the search holds",
+       record(bigText) + two + record(bigText + "x") + record(bigText), bigText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile("ticket.txt", c.bytes);
-    const std::string expected = simpleSearch(ticketPath(), c.target);
-    // Every block size up to past the longest record, so that records,
-    // lines and the word straddle block boundaries at every offset.
-    for (std::size_t block = 1; block <= 400; ++block) {
-      ASSERT_EQ(fastSearch(ticketPath(), c.target, block), expected) << "block size " << block;
-    }
-    EXPECT_EQ(fastSearch(ticketPath(), c.target, 1 << 20), expected);
+    EXPECT_EQ(searched(ticketPath(), c.target), plainSearch(ticketPath(), c.target));
   }
 }
 
@@ -822,10 +831,11 @@ TEST_F(TicketFileTest, FastSearchReadsExactlyAsRecordByRecord) {
 namespace {
 
 // Every record with its line, span and fields, and every gap, as the record
-// stream reads `path` in blocks of `blockSize`; one text to compare.
-std::string streamed(const std::string& path, std::size_t blockSize) {
+// stream reads `path` in blocks of `blockSize`, holding at most `limit`
+// bytes; one text to compare.
+std::string streamed(const std::string& path, std::size_t blockSize, std::size_t limit = SIZE_MAX) {
   uniqueFd fd = openTicketFile(path);
-  RecordStream stream(fd.get(), blockSize);
+  RecordStream stream(fd.get(), blockSize, limit);
   std::ostringstream all;
   stream.onGap([&](std::string_view piece, std::uint64_t line) {
     all << "gap@" << line << "[" << piece << "]";
@@ -834,7 +844,20 @@ std::string streamed(const std::string& path, std::size_t blockSize) {
     all << "#" << r->line << "@" << r->start << "-" << r->end << " lines " << r->lines
         << (r->ended ? "" : " unended") << " next " << r->next << " [" << r->lead << "|" << r->rest
         << "]";
-    for (std::string_view f : r->fields) all << "|" << f;
+    for (std::size_t i = 0; i < kFields; ++i) {
+      const auto f = static_cast<field>(i);
+      std::string text;
+      std::string again;
+      EXPECT_TRUE(stream.pieces(*r, f, [&](std::string_view piece) { text += piece; }));
+      const rawRecord::span span = stream.spanOf(*r, f);
+      EXPECT_TRUE(
+          stream.readBack(span.offset, span.size, [&](std::string_view piece) { again += piece; }));
+      EXPECT_EQ(again, text);
+      if (!r->cut) {
+        EXPECT_EQ(text, r->fields[i]);
+      }
+      all << "|" << text;
+    }
   }
   EXPECT_FALSE(stream.failed());
   EXPECT_EQ(stream.size(), std::filesystem::file_size(path));
@@ -884,6 +907,9 @@ TEST_F(TicketFileTest, RecordStreamReadsAsRecordByRecord) {
           std::string(150, 'y'),
       "42\n\0\xff\xc3\xa9\nB\n\0\nD\nE\nF\nG\nH\n\n"s,
       two + "4",
+      // White space longer than the limit: a blank line, a lead, a tail.
+      std::string(100, ' ') + "\n" + std::string(80, '\t') + "7 r\nA\nB\nC\nD\nE\nF\nG\nH\n\n" +
+          std::string(100, ' '),
   };
   for (const std::string& bytes : files) {
     writeFile("ticket.txt", bytes);
@@ -899,6 +925,29 @@ TEST_F(TicketFileTest, RecordStreamReadsAsRecordByRecord) {
     const std::string whole = streamed(ticketPath(), 1 << 20);
     for (std::size_t block = 1; block <= 400; ++block) {
       ASSERT_EQ(streamed(ticketPath(), block), whole) << "block size " << block;
+    }
+    // Records longer than the stream may hold come cut, and read the same.
+    for (std::size_t limit = 1; limit <= 64; ++limit) {
+      ASSERT_EQ(streamed(ticketPath(), 1, limit), whole) << "limit " << limit;
+      ASSERT_EQ(streamed(ticketPath(), limit, limit), whole) << "limit " << limit;
+    }
+    // Passing over the records of other numbers finds the same records.
+    for (std::string_view number : {"42", "4", "7", "9"}) {
+      auto found = [&](std::size_t block, bool pass) {
+        uniqueFd fd = openTicketFile(ticketPath());
+        RecordStream stream(fd.get(), block);
+        std::string got;
+        while (const rawRecord* r = pass ? stream.next(number) : stream.next()) {
+          if ((*r)[field::booking] != number) continue;
+          got += "#" + std::to_string(r->line) + "@" + std::to_string(r->start);
+          for (std::string_view f : r->fields) got += std::string(f) + "|";
+        }
+        return got;
+      };
+      const std::string all = found(1 << 20, false);
+      for (std::size_t block = 1; block <= 400; ++block) {
+        ASSERT_EQ(found(block, true), all) << "number " << number << ", block size " << block;
+      }
     }
     uniqueFd fd = openTicketFile(ticketPath());
     RecordStream stream(fd.get(), 7);

@@ -6,10 +6,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 #include "admin/commands.h"
 #include "admin/text.h"
 #include "text/record_format.h"
@@ -152,34 +148,15 @@ class Checker {
     return number >= kEarliest && number <= kLatest;
   }
 
-  // Whether `text`, at most 16 bytes long, is all decimal digits.
+  // Whether `text` is all decimal digits.
   static bool allDigits(std::string_view text) {
-#if defined(__x86_64__)
-    // cppcheck-suppress knownConditionTrueFalse
-    static_assert(kReadPast >= 16);
-    const __m128i past = _mm_sub_epi8(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data())), _mm_set1_epi8('0'));
-    const auto digits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(past, _mm_set1_epi8(9)), past)));
-    const unsigned wanted = (1U << text.size()) - 1;
-    return (digits & wanted) == wanted;
-#else
     return std::all_of(text.begin(), text.end(), [](char c) { return isDecimalDigit(c); });
-#endif
   }
 
-  // Whether `text`, at most 31 bytes long, holds white space.
+  // Whether `text` holds white space.
   static bool holdsWhiteSpace(std::string_view text) {
-#if defined(__x86_64__)
-    // cppcheck-suppress knownConditionTrueFalse
-    static_assert(kReadPast >= 32);
-    const unsigned spaces = whiteSpaceMask16(text.data()) | whiteSpaceMask16(text.data() + 16)
-                                                                << 16;
-    return (spaces & ((1U << text.size()) - 1)) != 0;
-#else
     return std::any_of(text.begin(), text.end(),
                        [](char c) { return isWhiteSpace(static_cast<unsigned char>(c)); });
-#endif
   }
 
   void bookingLine(const rawRecord& r, bool plain, bool valuesFine) {

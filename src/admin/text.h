@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "admin/output.h"
+#include "tickets/bytes.h"
 
 // Whether `text` is well-formed UTF-8.
 bool isUtf8(std::string_view text);
@@ -44,20 +45,13 @@ std::size_t displayWidth(std::string_view text);
 
 // --- template definition ---
 
-namespace utf8detail {
-// The length of the character at `p` (of `left` bytes, at least one) and
-// its code point; for bytes that are not UTF-8, the length of their
-// maximal run and -1.
-std::size_t decode(const unsigned char* p, std::size_t left, std::int32_t& codePoint);
-}  // namespace utf8detail
-
 template <typename Each>
 void forEachCharacter(std::string_view text, Each each) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t left = text.size();
   while (left > 0) {
     std::int32_t codePoint = 0;
-    std::size_t length = utf8detail::decode(p, left, codePoint);
+    std::size_t length = decodeUtf8(p, left, codePoint);
     each(codePoint, length);
     p += length;
     left -= length;

@@ -1,16 +1,19 @@
 #include "booking/search.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "console/follow_up.h"
-#include "tickets/record_scan.h"
+#include "tickets/record_stream.h"
 #include "tickets/ticket_file.h"
 
 namespace {
 
 // The labels of a found record's fields, in file order.
-constexpr std::array<std::string_view, 9> kLabels = {
+constexpr std::array<std::string_view, kFields> kLabels = {
     "\nRecord found.\n\nBooking number: ",
     "\nName: ",
     "Movie name: ",
@@ -22,24 +25,131 @@ constexpr std::array<std::string_view, 9> kLabels = {
     "Total fee: ",
 };
 
-// Shows every record of the file whose booking number is `target`.
-void showMatches(Session& session, const std::string& target) {
-  Console& console = session.console;
-  uniqueFd fd = openTicketFile(session.ticketFile);
-  if (!fd.isOpen()) {
-    console.print("File not found!");
-    return;
+// The search holds at most this much of the answer and of any one record;
+// longer ones are compared and shown piece by piece from the file.
+constexpr std::size_t kAnswerHeld = std::size_t{4} << 20;
+constexpr std::size_t kRecordHeld = std::size_t{8} << 20;
+
+using pieceSink = std::function<void(std::string_view)>;
+// Hands the whole text of a field to the sink; false if reading it failed.
+using fieldReader = std::function<bool(field, const pieceSink&)>;
+
+// Shows a found record; false if reading one of its fields failed.
+bool show(Console& console, const fieldReader& read) {
+  bool ok = true;
+  const pieceSink print = [&](std::string_view piece) { console.print(piece); };
+  for (std::size_t i = 0; i < kFields && ok; ++i) {
+    console.print(kLabels[i]);
+    ok = read(static_cast<field>(i), print);
+    // The booking number's line shows only the number.
+    if (i > 0) console.print("\n");
   }
-  std::size_t lastField = kLabels.size();
-  scanResult result =
-      scanBookings(fd.get(), target, [&](std::size_t field, std::string_view piece) {
-        if (field != lastField) console.print(kLabels[field]);
-        lastField = field;
-        console.print(piece);
-      });
-  if (result.failed) {
+  return ok;
+}
+
+// Whether the file holds `text` at `offset`; nullopt if reading failed.
+std::optional<bool> holds(const RecordStream& stream, std::uint64_t offset, std::string_view text) {
+  std::size_t at = 0;
+  bool same = true;
+  if (!stream.readBack(offset, text.size(), [&](std::string_view piece) {
+        same = same && text.compare(at, piece.size(), piece) == 0;
+        at += piece.size();
+      })) {
+    return std::nullopt;
+  }
+  return same;
+}
+
+// Shows every record whose booking number is the typed `answer`, read as
+// it comes. Returns how many; nullopt if reading the file failed.
+std::optional<std::size_t> showShortMatches(Console& console, RecordStream& stream,
+                                            std::string_view answer) {
+  std::size_t found = 0;
+  while (const rawRecord* r = stream.next(answer)) {
+    if (r->cut) {
+      const rawRecord::span word = r->spans[0];
+      if (word.size != answer.size()) continue;
+      std::optional<bool> same = holds(stream, word.offset, answer);
+      if (!same) return std::nullopt;
+      if (!*same) continue;
+    } else if ((*r)[field::booking] != answer) {
+      continue;
+    }
+    ++found;
+    if (!show(console,
+              [&](field f, const pieceSink& sink) { return stream.pieces(*r, f, sink); })) {
+      return std::nullopt;
+    }
+  }
+  if (stream.failed()) return std::nullopt;
+  return found;
+}
+
+// The same for an answer longer than the search holds, whose first part is
+// `start`: the records whose number begins so are kept by where they stand,
+// and the rest of the answer, as it is read, rules them out.
+std::optional<std::size_t> showLongMatches(Console& console, RecordStream& stream,
+                                           std::string_view start) {
+  using place = std::array<rawRecord::span, kFields>;
+  std::vector<place> candidates;
+  while (const rawRecord* r = stream.next()) {
+    const rawRecord::span word = stream.spanOf(*r, field::booking);
+    if (word.size <= start.size()) continue;
+    std::optional<bool> same = holds(stream, word.offset, start);
+    if (!same) return std::nullopt;
+    if (!*same) continue;
+    place& p = candidates.emplace_back();
+    for (std::size_t i = 0; i < kFields; ++i) p[i] = stream.spanOf(*r, static_cast<field>(i));
+  }
+  if (stream.failed()) return std::nullopt;
+
+  std::uint64_t read = start.size();
+  std::string part;
+  bool more = true;
+  bool failed = false;
+  while (more) {
+    more = console.wordPart(part, kAnswerHeld);
+    std::erase_if(candidates, [&](const place& p) {
+      if (failed || p[0].size < read + part.size()) return true;
+      std::optional<bool> same = holds(stream, p[0].offset + read, part);
+      failed = !same;
+      return !same.value_or(false);
+    });
+    read += part.size();
+  }
+  if (failed) return std::nullopt;
+  std::erase_if(candidates, [&](const place& p) { return p[0].size != read; });
+  for (const place& p : candidates) {
+    if (!show(console, [&](field f, const pieceSink& sink) {
+          const rawRecord::span span = p[static_cast<std::size_t>(f)];
+          return stream.readBack(span.offset, span.size, sink);
+        })) {
+      return std::nullopt;
+    }
+  }
+  return candidates.size();
+}
+
+// Reads the answer and shows every record of the file whose booking number
+// is that answer.
+void showMatches(Session& session) {
+  Console& console = session.console;
+  console.wordStart();
+  std::string answer;
+  const bool longer = console.wordPart(answer, kAnswerHeld);
+  uniqueFd fd = openTicketFile(session.ticketFile);
+  std::optional<std::size_t> found;
+  if (fd.isOpen()) {
+    RecordStream stream(fd.get(), std::size_t{1} << 20, kRecordHeld);
+    found = longer ? showLongMatches(console, stream, answer)
+                   : showShortMatches(console, stream, answer);
+  }
+  // What is left of an answer that could not be compared goes unread.
+  while (longer && !found && console.wordPart(answer, kAnswerHeld)) {
+  }
+  if (!found) {
     console.print("File not found!");
-  } else if (result.found == 0) {
+  } else if (*found == 0) {
     console.print("\nRecord not found!");
   }
 }
@@ -50,7 +160,7 @@ navOutcome findMov(Session& session) {
   Console& console = session.console;
   do {
     console.print("Enter booking number: ");
-    showMatches(session, console.readWord());
+    showMatches(session);
   } while (askAnother(console, "\nFind another record (y/n)?") == anotherAnswer::again);
   return navOutcome::toStart;
 }

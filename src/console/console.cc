@@ -232,6 +232,18 @@ std::string Console::readWord(std::size_t limit) {
   return word;
 }
 
+void Console::wordStart() { skipSpace(); }
+
+bool Console::wordPart(std::string& part, std::size_t most) {
+  part.clear();
+  for (int c = peek(); c >= 0 && !isWhiteSpace(c); c = peek()) {
+    if (part.size() == most) return true;
+    part.push_back(static_cast<char>(c));
+    ++next_;
+  }
+  return false;
+}
+
 std::string Console::readLine(std::size_t limit) {
   if (peek() < 0) endOfInput();
   std::string line;

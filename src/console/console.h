@@ -49,6 +49,12 @@ class Console {
   // bytes, never cutting a UTF-8 character in half; the rest of the word is
   // discarded.
   std::string readWord(std::size_t limit = kNoLimit);
+  // A word answer too long to hold at once, a part at a time: wordStart()
+  // skips the white space before it; wordPart() then replaces `part` with
+  // the next bytes of the word, at most `most` of them, and tells whether
+  // more of the word follows.
+  void wordStart();
+  bool wordPart(std::string& part, std::size_t most);
   // Line answer: the bytes up to the next line break, which is consumed.
   // Keeps at most `limit` bytes like readWord; the rest of the line is
   // discarded. A last line without a line break still counts as an answer.

@@ -1,5 +1,6 @@
 // The record stream keeps one block of the file and finds each record's nine
-// line breaks 64 bytes at a time: a record mostly lies within one block.
+// line breaks with the byte primitives: a record mostly lies within one
+// block.
 #include "tickets/record_stream.h"
 
 #include <sys/stat.h>
@@ -13,86 +14,6 @@
 #include <optional>
 
 #include "text/white_space.h"
-#include "tickets/line_breaks.h"
-
-namespace {
-
-// Each finder stores the offsets of the first `want` line breaks in
-// [from, size) of `bytes` in `out`, and returns how many it found.
-using finder = unsigned (*)(const char* bytes, std::size_t from, std::size_t size, unsigned want,
-                            std::size_t* out);
-
-unsigned findPortable(const char* bytes, std::size_t from, std::size_t size, unsigned want,
-                      std::size_t* out) {
-  unsigned found = 0;
-  const char* p = bytes + from;
-  const char* end = bytes + size;
-  while (found < want) {
-    const auto* lineBreak =
-        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    if (lineBreak == nullptr) break;
-    out[found++] = static_cast<std::size_t>(lineBreak - bytes);
-    p = lineBreak + 1;
-  }
-  return found;
-}
-
-#if defined(__x86_64__)
-// A record's line breaks mostly lie within one or two blocks of 64 bytes.
-template <typename Mask>
-inline unsigned findBlocks(const char* bytes, std::size_t from, std::size_t size, unsigned want,
-                           std::size_t* out, Mask mask64) {
-  unsigned found = 0;
-  for (; size - from >= 64; from += 64) {
-    for (std::uint64_t mask = mask64(bytes + from); mask != 0; mask &= mask - 1) {
-      out[found++] = from + static_cast<std::size_t>(__builtin_ctzll(mask));
-      if (found == want) return found;
-    }
-  }
-  return found + findPortable(bytes, from, size, want - found, out + found);
-}
-
-unsigned findSse2(const char* bytes, std::size_t from, std::size_t size, unsigned want,
-                  std::size_t* out) {
-  return findBlocks(bytes, from, size, want, out, lineBreaksSse2);
-}
-
-// Flattened, so that the mask is made inline and not called for.
-__attribute__((target("avx2,bmi"), flatten)) unsigned findAvx2(const char* bytes, std::size_t from,
-                                                               std::size_t size, unsigned want,
-                                                               std::size_t* out) {
-  return findBlocks(
-      bytes, from, size, want, out,
-      [](const char* at) __attribute__((target("avx2"))) { return lineBreaksAvx2(at); });
-}
-#endif
-
-// How many of the bytes at `at` come before the first white space, as far
-// as can be told at a glance: a booking number's length, at once and
-// without a branch; else a count to go on from. Reads 16 bytes.
-inline std::size_t shortWord(const char* at) {
-#if defined(__x86_64__)
-  return static_cast<std::size_t>(__builtin_ctz(whiteSpaceMask16(at) | 1U << 16));
-#else
-  (void)at;
-  return 0;
-#endif
-}
-
-finder bestFinder() {
-  switch (chosenSimd()) {
-#if defined(__x86_64__)
-    case simdLevel::avx2:
-      return findAvx2;
-    case simdLevel::sse2:
-      return findSse2;
-#endif
-    default:
-      return findPortable;
-  }
-}
-
-}  // namespace
 
 namespace {
 
@@ -115,10 +36,12 @@ std::size_t bufferFor(int fd, std::size_t blockSize) {
 
 }  // namespace
 
-RecordStream::RecordStream(int fd, std::size_t blockSize)
+RecordStream::RecordStream(int fd, std::size_t blockSize, std::size_t limit)
     : fd_(fd),
-      capacity_(bufferFor(fd, blockSize)),
-      buf_(static_cast<char*>(std::calloc(capacity_ + kReadPast, 1))) {
+      bytes_(bytes()),
+      limit_(std::max<std::size_t>(limit, 1)),
+      capacity_(std::min(bufferFor(fd, blockSize), limit_)),
+      buf_(static_cast<char*>(std::malloc(capacity_))) {
   if (!buf_) throw std::bad_alloc();
 }
 
@@ -135,19 +58,18 @@ bool RecordStream::refill() {
   }
   if (size_ == capacity_) {
     // One record fills the whole buffer: only then does it grow.
-    auto* grown = static_cast<char*>(std::realloc(buf_.get(), capacity_ * 2 + kReadPast));
+    const std::size_t wanted = capacity_ <= limit_ / 2 ? capacity_ * 2 : limit_;
+    auto* grown = static_cast<char*>(std::realloc(buf_.get(), wanted));
     if (grown == nullptr) throw std::bad_alloc();
     (void)buf_.release();
     buf_.reset(grown);
-    capacity_ *= 2;
+    capacity_ = wanted;
   }
   for (;;) {
     ssize_t n =
         pread(fd_, buf_.get() + size_, capacity_ - size_, static_cast<off_t>(base_ + size_));
     if (n > 0) {
       size_ += static_cast<std::size_t>(n);
-      // The bytes that may be read past the data hold zeros, not leftovers.
-      std::memset(buf_.get() + size_, 0, kReadPast);
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -161,9 +83,22 @@ void RecordStream::gap(std::size_t from, std::size_t to) {
   if (gaps_ && to > from) gaps_(std::string_view(buf_.get() + from, to - from), line_);
 }
 
-const rawRecord* RecordStream::next() {
+const rawRecord* RecordStream::read(const std::string_view* number) {
   for (;;) {
     const char* bytes = buf_.get();
+    if (skipping_ > 0) {
+      const unsigned left = skipping_;
+      const char* after = bytes_.skipLineBreaks(bytes + pos_, bytes + size_, skipping_);
+      line_ += left - skipping_;
+      pos_ = static_cast<std::size_t>(after - bytes);
+      if (skipping_ > 0) {
+        if (!refill()) {
+          skipping_ = 0;
+          return nullptr;
+        }
+        continue;
+      }
+    }
     // Blank lines and white space before the word; whole lines are gaps,
     // the white space on the word's own line belongs to its record.
     std::size_t p = pos_;
@@ -177,6 +112,7 @@ const rawRecord* RecordStream::next() {
     }
     // A refill may move the bytes, so reading starts over after one.
     if (p == size_ && !eof_) {
+      if (full()) return frameLong();
       refill();
       continue;
     }
@@ -185,23 +121,31 @@ const rawRecord* RecordStream::next() {
       pos_ = size_;
       return nullptr;
     }
+    if (number != nullptr && size_ - p > number->size() &&
+        (std::memcmp(bytes + p, number->data(), number->size()) != 0 ||
+         !isWhiteSpace(bytes[p + number->size()]))) {
+      // Surely another number: its record's nine line breaks are passed.
+      skipping_ = 9;
+      pos_ = p;
+      continue;
+    }
     // The record needs its nine line breaks and the byte after it, unless
     // the file ends first.
-    static const finder find = bestFinder();
     std::size_t lineBreaks[9];
-    const unsigned take = find(bytes, p, size_, 9, lineBreaks);
+    const unsigned take = bytes_.findLineBreaks(bytes, p, size_, 9, lineBreaks);
     if ((take < 9 || lineBreaks[8] + 1 == size_) && !eof_) {
+      if (full()) return frameLong();
       refill();
       continue;
     }
 
     rawRecord& r = record_;
+    r.cut = false;
     r.line = line_;
     r.start = base_ + pos_;
     r.lead = std::string_view(bytes + pos_, p - pos_);
     std::size_t lineEnd = take > 0 ? lineBreaks[0] : size_;
-    std::size_t word = p + shortWord(bytes + p);
-    if (word > lineEnd) word = lineEnd;
+    std::size_t word = p;
     while (word < lineEnd && !isWhiteSpace(bytes[word])) ++word;
     r.fields[0] = std::string_view(bytes + p, word - p);
     r.rest = std::string_view(bytes + word, lineEnd - word);
@@ -242,4 +186,176 @@ const rawRecord* RecordStream::next() {
     line_ += take;
     return &r;
   }
+}
+
+namespace {
+
+// How much of each text of a cut record is kept in memory.
+constexpr std::size_t kCutKept = 4096;
+
+void keep(std::string& text, const char* from, const char* to) {
+  if (text.size() < kCutKept) {
+    text.append(from, std::min(static_cast<std::size_t>(to - from), kCutKept - text.size()));
+  }
+}
+
+}  // namespace
+
+const rawRecord* RecordStream::frameLong() {
+  rawRecord& r = record_;
+  for (std::string& text : cutTexts_) text.clear();
+  std::string& lead = cutTexts_[kFields];
+  std::string& rest = cutTexts_[kFields + 1];
+  r.cut = true;
+  r.line = line_;
+  r.start = base_ + pos_;
+
+  enum class part { lead, word, rest, line } now = part::lead;
+  std::uint64_t wordStart = 0;
+  std::uint64_t wordEnd = 0;
+  std::array<std::uint64_t, kFields> lineEnd{};  // offset of each line's line break
+  unsigned breaks = 0;
+  std::uint64_t at = r.start;  // the file offset of buf_[0] in the loop
+  char* block = buf_.get();
+  while (breaks < kFields) {
+    ssize_t n = pread(fd_, block, capacity_, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = n < 0;
+      eof_ = true;
+      break;
+    }
+    const char* q = block;
+    const char* end = block + n;
+    auto offset = [&](const char* c) { return at + static_cast<std::uint64_t>(c - block); };
+    while (q < end && breaks < kFields) {
+      const char* from = q;
+      switch (now) {
+        case part::lead:
+          while (q < end && isWhiteSpace(*q) && *q != '\n') ++q;
+          keep(lead, from, q);
+          if (q == end) break;
+          if (*q == '\n') {
+            // Only white space on the line: a blank line between records.
+            ++q;
+            longGap(r.start, offset(q));
+            ++line_;
+            r.line = line_;
+            r.start = offset(q);
+            lead.clear();
+          } else {
+            now = part::word;
+            wordStart = offset(q);
+          }
+          break;
+        case part::word:
+          while (q < end && !isWhiteSpace(*q)) ++q;
+          keep(cutTexts_[0], from, q);
+          if (q < end) {
+            now = part::rest;
+            wordEnd = offset(q);
+          }
+          break;
+        case part::rest:
+        case part::line: {
+          const auto* lineBreak =
+              static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q)));
+          q = lineBreak != nullptr ? lineBreak : end;
+          keep(now == part::rest ? rest : cutTexts_[breaks], from, q);
+          if (lineBreak != nullptr) {
+            lineEnd[breaks++] = offset(q);
+            now = part::line;
+            ++q;
+          }
+          break;
+        }
+      }
+    }
+    at += static_cast<std::uint64_t>(n);
+  }
+  const std::uint64_t fileEnd = at;
+  if (now == part::lead) {
+    // Nothing but white space up to the end of the file.
+    longGap(r.start, fileEnd);
+    base_ = fileEnd;
+    size_ = pos_ = 0;
+    return nullptr;
+  }
+  if (now == part::word) wordEnd = fileEnd;
+
+  r.lead = lead;
+  r.rest = rest;
+  r.spans[0] = {wordStart, wordEnd - wordStart};
+  r.fields[0] = cutTexts_[0];
+  for (unsigned k = 1; k < kFields; ++k) {
+    const std::uint64_t start = lineEnd[k - 1] + 1;
+    if (k < breaks) {
+      r.spans[k] = {start, lineEnd[k] - start};
+    } else if (k == breaks && start < fileEnd) {
+      r.spans[k] = {start, fileEnd - start};
+    } else {
+      r.spans[k] = {fileEnd, 0};
+    }
+    r.fields[k] = cutTexts_[k];
+  }
+  if (breaks == kFields) {
+    r.lines = 9;
+    r.ended = true;
+    r.end = lineEnd[8] + 1;
+    unsigned char after = 0;
+    ssize_t n = 0;
+    do {
+      n = pread(fd_, &after, 1, static_cast<off_t>(r.end));
+    } while (n < 0 && errno == EINTR);
+    r.next = n == 1 ? after : -1;
+  } else {
+    const bool tail = breaks > 0 && lineEnd[breaks - 1] + 1 < fileEnd;
+    r.lines = breaks == 0 ? 1 : breaks + (tail ? 1 : 0);
+    r.ended = breaks > 0 && !tail;
+    r.end = fileEnd;
+    r.next = -1;
+  }
+  // Reading goes on after the record, with an empty buffer.
+  base_ = r.end;
+  size_ = pos_ = 0;
+  line_ += breaks;
+  return &r;
+}
+
+void RecordStream::longGap(std::uint64_t from, std::uint64_t to) {
+  if (!gaps_) return;
+  readBack(from, to - from, [&](std::string_view piece) { gaps_(piece, line_); });
+}
+
+rawRecord::span RecordStream::spanOf(const rawRecord& r, field f) const {
+  const auto i = static_cast<std::size_t>(f);
+  if (r.cut) return r.spans[i];
+  std::string_view text = r.fields[i];
+  if (text.data() == nullptr) return {r.end, 0};
+  return {base_ + static_cast<std::uint64_t>(text.data() - buf_.get()), text.size()};
+}
+
+bool RecordStream::pieces(const rawRecord& r, field f,
+                          const std::function<void(std::string_view)>& sink) {
+  if (!r.cut) {
+    sink(r[f]);
+    return true;
+  }
+  const rawRecord::span span = r.spans[static_cast<std::size_t>(f)];
+  return readBack(span.offset, span.size, sink);
+}
+
+bool RecordStream::readBack(std::uint64_t offset, std::uint64_t size,
+                            const std::function<void(std::string_view)>& sink) const {
+  char block[std::size_t{1} << 16];
+  while (size > 0) {
+    ssize_t n =
+        pread(fd_, block, std::min<std::uint64_t>(size, sizeof block), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sink(std::string_view(block, static_cast<std::size_t>(n)));
+    offset += static_cast<std::uint64_t>(n);
+    size -= static_cast<std::uint64_t>(n);
+  }
+  return true;
 }

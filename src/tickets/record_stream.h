@@ -10,16 +10,14 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+
+#include "tickets/bytes.h"
 
 // The fields of a record, in file order.
 enum class field { booking, customer, movie, date, time, guests, house, type, fee };
 constexpr std::size_t kFields = 9;
-
-// How many bytes from the start of any view of a record can be read, as
-// many bytes at a time, even past the view's end; what lies past its end
-// is not said.
-constexpr std::size_t kReadPast = 32;
 
 // One record as it stands in the file. The views are valid until the next
 // record is read.
@@ -36,6 +34,15 @@ struct rawRecord {
   bool ended = true;      // the last of those lines ends with a line break
   // The byte after the record, if the file has one: '\n' for an empty line.
   int next = -1;
+  // Set when the record is longer than the stream may hold: each view then
+  // holds only the first bytes of its text, and `spans` says where the whole
+  // of each field stands in the file.
+  bool cut = false;
+  struct span {
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+  };
+  std::array<span, kFields> spans{};
 
   [[nodiscard]] std::string_view operator[](field f) const {
     return fields[static_cast<std::size_t>(f)];
@@ -49,8 +56,10 @@ using gapSink = std::function<void(std::string_view piece, std::uint64_t line)>;
 class RecordStream {
  public:
   // Reads the open file `fd` from its start, `blockSize` bytes at a time;
-  // the buffer grows only for a record longer than that.
-  explicit RecordStream(int fd, std::size_t blockSize = std::size_t{1} << 20);
+  // the buffer grows only for a record longer than that, and never past
+  // `limit` bytes: a longer record comes cut (see rawRecord::cut).
+  explicit RecordStream(int fd, std::size_t blockSize = std::size_t{1} << 20,
+                        std::size_t limit = SIZE_MAX);
   ~RecordStream();
   RecordStream(const RecordStream&) = delete;
   RecordStream& operator=(const RecordStream&) = delete;
@@ -59,18 +68,43 @@ class RecordStream {
   void onGap(gapSink sink) { gaps_ = std::move(sink); }
 
   // The next record, or null at the end of the file or after a read error.
-  const rawRecord* next();
+  const rawRecord* next() { return read(nullptr); }
+  // The same, but records whose booking-number word is surely not `number`
+  // are passed over unframed, their line breaks counted a block at a time;
+  // the caller still compares the word. Gaps are not handed on.
+  const rawRecord* next(std::string_view number) { return read(&number); }
+  // Hands the whole text of field `f` of `r`, the record last read, to
+  // `sink`, piece by piece; false if reading it back failed.
+  bool pieces(const rawRecord& r, field f, const std::function<void(std::string_view)>& sink);
+  // Where field `f` of `r`, the record last read, stands in the file.
+  [[nodiscard]] rawRecord::span spanOf(const rawRecord& r, field f) const;
+  // Hands `size` bytes of the file from `offset` to `sink`, piece by piece;
+  // false if reading them failed or the file ended first.
+  bool readBack(std::uint64_t offset, std::uint64_t size,
+                const std::function<void(std::string_view)>& sink) const;
+
   // True once reading the file has failed.
   [[nodiscard]] bool failed() const { return failed_; }
   // The file offset reached: the file's size, once next() has returned null.
   [[nodiscard]] std::uint64_t size() const { return base_ + size_; }
 
  private:
+  const rawRecord* read(const std::string_view* number);
   // Makes room and reads more; false at the end of the file.
   bool refill();
   void gap(std::size_t from, std::size_t to);
+  // Frames the record that starts at pos_ and does not fit in the buffer by
+  // reading on through the file, keeping only the first bytes of each text.
+  const rawRecord* frameLong();
+  // Hands the bytes of the file in [from, to), a gap too long for the
+  // buffer, to the gap sink.
+  void longGap(std::uint64_t from, std::uint64_t to);
+  // The buffer holds only part of one record and may grow no more.
+  [[nodiscard]] bool full() const { return pos_ == 0 && size_ == capacity_ && capacity_ >= limit_; }
 
   int fd_;
+  const bytePrimitives& bytes_;
+  std::size_t limit_;
   std::size_t capacity_;
   // Grown in place where the system can (realloc), and never filled ahead:
   // a record with a 256 MiB line costs about 256 MiB, not three times that.
@@ -82,10 +116,13 @@ class RecordStream {
   std::size_t pos_ = 0;     // where reading goes on in buf_
   std::uint64_t base_ = 0;  // the file offset of buf_[0]
   std::uint64_t line_ = 1;  // the line number at pos_
+  unsigned skipping_ = 0;   // line breaks left of a record passed over
   bool eof_ = false;
   bool failed_ = false;
   gapSink gaps_;
   rawRecord record_;
+  // The first bytes of a cut record's fields, lead and rest.
+  std::array<std::string, kFields + 2> cutTexts_;
 };
 
 #endif  // VELVARIN_TICKETS_RECORD_STREAM_H_
