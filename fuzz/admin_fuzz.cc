@@ -16,8 +16,8 @@
 #include "admin/text.h"
 #include "fuzz_dir.h"
 #include "in_process.h"
-#include "ticket_reader.h"
 #include "text/record_format.h"
+#include "ticket_reader.h"
 #include "tickets/ticket_file.h"
 
 namespace {

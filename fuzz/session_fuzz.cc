@@ -13,8 +13,8 @@
 
 #include "fuzz_dir.h"
 #include "in_process.h"
-#include "ticket_reader.h"
 #include "record_check.h"
+#include "ticket_reader.h"
 #include "tickets/ticket_file.h"
 
 namespace {

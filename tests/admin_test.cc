@@ -232,6 +232,16 @@ const Case kCases[] = {
      1,
      false,
      {}},
+    // An over-long text is quoted by its first bytes, whole characters only.
+    {"CheckQuotesTheStartOfALongText",
+     std::string("1\nAda\nIT\n01-01-2026\n") + std::string(63, '9') + "\xc3\xa9" +
+         std::string(100, '9') + "\n1\n1\nT\n5\n\n",
+     {"check"},
+     std::string("ticket.txt:5: show time '") + std::string(63, '9') +
+         "\u2026' (165 bytes) is not 1000 to 2300 in plain decimal\n",
+     1,
+     false,
+     {}},
     {"CheckDuplicatesWarnsOnly",
      kThree,
      {"check", "--duplicates"},

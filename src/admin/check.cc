@@ -107,9 +107,24 @@ class Checker {
     run_.out << run_.file << ':' << std::to_string(line) << ": " << message << '\n';
   }
 
+  // `text` in quotes; of a text too long to read in a message, its first
+  // bytes (whole characters only), then "…" and its length.
   static std::string quoted(std::string_view text) {
+    constexpr std::size_t kShown = 64;
+    std::string_view start = text;
+    if (text.size() > kShown) {
+      std::size_t cut = kShown;
+      // Back to the start of a character that the cut would split.
+      while (cut > kShown - 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+      start = text.substr(0, cut);
+    }
     std::string shown(1, '\'');
-    shown.append(printable(text)).push_back('\'');
+    shown.append(printable(start));
+    if (start.size() < text.size()) {
+      shown.append("\u2026' (").append(std::to_string(text.size())).append(" bytes)");
+    } else {
+      shown.push_back('\'');
+    }
     return shown;
   }
 

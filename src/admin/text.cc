@@ -79,16 +79,17 @@ void writeJsonValue(Output& out, std::string_view text) {
 }
 
 bool csvPlainLines(std::string_view text) {
-  return !bytes().anyOf(text.data(), text.size(), ',', '"', '\r');
+  return !chosenPrimitives().anyOf(text.data(), text.size(), ',', '"', '\r');
 }
 
 bool isUtf8(std::string_view text) {
-  return bytes().wellFormed(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                            false);
+  return chosenPrimitives().wellFormed(reinterpret_cast<const unsigned char*>(text.data()),
+                                       text.size(), false);
 }
 
 bool cleanText(std::string_view text) {
-  return bytes().wellFormed(reinterpret_cast<const unsigned char*>(text.data()), text.size(), true);
+  return chosenPrimitives().wellFormed(reinterpret_cast<const unsigned char*>(text.data()),
+                                       text.size(), true);
 }
 
 void writeCsvField(Output& out, std::string_view text) {

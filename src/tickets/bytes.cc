@@ -1,5 +1,6 @@
 #include "tickets/bytes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -306,7 +307,7 @@ simdLevel chosenSimd() {
     const char* asked = std::getenv("VELVARIN_SIMD");
     if (asked == nullptr) return best;
     if (std::strcmp(asked, "portable") == 0) return simdLevel::portable;
-    if (std::strcmp(asked, "sse2") == 0 && best >= simdLevel::sse2) return simdLevel::sse2;
+    if (std::strcmp(asked, "sse2") == 0) return std::min(best, simdLevel::sse2);
     return best;
   }();
   return level;
@@ -326,7 +327,7 @@ const bytePrimitives* primitivesOf(simdLevel level) {
   }
 }
 
-const bytePrimitives& bytes() {
+const bytePrimitives& chosenPrimitives() {
   static const bytePrimitives& chosen = *primitivesOf(chosenSimd());
   return chosen;
 }

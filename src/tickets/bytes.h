@@ -32,7 +32,7 @@ simdLevel chosenSimd();
 // The versions of `level`, if the processor runs it.
 const bytePrimitives* primitivesOf(simdLevel level);
 // The versions of the chosen level.
-const bytePrimitives& bytes();
+const bytePrimitives& chosenPrimitives();
 
 // decodeUtf8: the length of the character at `p` (of `left` bytes, at least
 // one) and its code point; for bytes that are not UTF-8, the length of

@@ -38,7 +38,7 @@ std::size_t bufferFor(int fd, std::size_t blockSize) {
 
 RecordStream::RecordStream(int fd, std::size_t blockSize, std::size_t limit)
     : fd_(fd),
-      bytes_(bytes()),
+      bytes_(chosenPrimitives()),
       limit_(std::max<std::size_t>(limit, 1)),
       capacity_(std::min(bufferFor(fd, blockSize), limit_)),
       buf_(static_cast<char*>(std::malloc(capacity_))) {
@@ -336,7 +336,7 @@ rawRecord::span RecordStream::spanOf(const rawRecord& r, field f) const {
 }
 
 bool RecordStream::pieces(const rawRecord& r, field f,
-                          const std::function<void(std::string_view)>& sink) {
+                          const std::function<void(std::string_view)>& sink) const {
   if (!r.cut) {
     sink(r[f]);
     return true;

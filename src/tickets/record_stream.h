@@ -75,7 +75,7 @@ class RecordStream {
   const rawRecord* next(std::string_view number) { return read(&number); }
   // Hands the whole text of field `f` of `r`, the record last read, to
   // `sink`, piece by piece; false if reading it back failed.
-  bool pieces(const rawRecord& r, field f, const std::function<void(std::string_view)>& sink);
+  bool pieces(const rawRecord& r, field f, const std::function<void(std::string_view)>& sink) const;
   // Where field `f` of `r`, the record last read, stands in the file.
   [[nodiscard]] rawRecord::span spanOf(const rawRecord& r, field f) const;
   // Hands `size` bytes of the file from `offset` to `sink`, piece by piece;
