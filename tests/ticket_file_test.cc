@@ -939,7 +939,8 @@ TEST_F(TicketFileTest, RecordStreamReadsAsRecordByRecord) {
         std::string got;
         while (const rawRecord* r = pass ? stream.next(number) : stream.next()) {
           if ((*r)[field::booking] != number) continue;
-          got += "#" + std::to_string(r->line) + "@" + std::to_string(r->start);
+          got.append("#").append(std::to_string(r->line));
+          got.append("@").append(std::to_string(r->start));
           for (std::string_view f : r->fields) got += std::string(f) + "|";
         }
         return got;
