@@ -93,11 +93,11 @@ std::string asJsonReads(const std::string& text) {
 // Runs `command` with its output in memory; returns that output.
 template <typename Command>
 std::string outputOf(const std::string& path, Command command) {
-  uniqueFd out = memoryFile();
+  UniqueFd out = memoryFile();
   static const int discard = open("/dev/null", O_WRONLY | O_CLOEXEC);
   Output screen(out.get());
   Output errors(discard);
-  adminRun run{path, screen, errors, {}};
+  AdminRun run{path, screen, errors, {}};
   int status = command(run);
   screen.flush();
   if (status < 0 || status > 2) broken("exit status out of range");
@@ -114,14 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                "guests",  "house",    "type",  "fee"};
 
   std::vector<fields> rows = parseCsv(
-      outputOf(path, [](const adminRun& run) { return listBookings(run, format::csv, {}); }));
+      outputOf(path, [](const AdminRun& run) { return listBookings(run, Format::csv, {}); }));
   if (rows.empty() || rows.size() - 1 != expected.size()) broken("CSV: rows and records differ");
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if (rows[i + 1] != expected[i]) broken("CSV: a field reads back differently");
   }
 
   const std::string json =
-      outputOf(path, [](const adminRun& run) { return listBookings(run, format::json, {}); });
+      outputOf(path, [](const AdminRun& run) { return listBookings(run, Format::json, {}); });
   std::size_t record = 0;
   for (std::size_t at = 0; at < json.size(); ++record) {
     std::size_t end = json.find('\n', at);
@@ -140,12 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (record != expected.size()) broken("JSON: lines and records differ");
 
-  outputOf(path, [](const adminRun& run) { return listBookings(run, format::table, {}); });
-  outputOf(path, [](const adminRun& run) { return checkFile(run, true); });
-  for (field by : {field::movie, field::date, field::house}) {
-    for (format how : {format::table, format::csv, format::json}) {
-      outputOf(path, [&](const adminRun& run) {
-        reportOptions options;
+  outputOf(path, [](const AdminRun& run) { return listBookings(run, Format::table, {}); });
+  outputOf(path, [](const AdminRun& run) { return checkFile(run, true); });
+  for (Field by : {Field::movie, Field::date, Field::house}) {
+    for (Format how : {Format::table, Format::csv, Format::json}) {
+      outputOf(path, [&](const AdminRun& run) {
+        ReportOptions options;
         options.by = by;
         options.how = how;
         options.barColumns = 60;

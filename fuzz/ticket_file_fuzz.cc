@@ -86,17 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Once more straight through the record stream, in small blocks and
   // holding little, so that records straddle blocks and come cut.
   std::string shown;
-  uniqueFd fd = openTicketFile(ticket);
+  UniqueFd fd = openTicketFile(ticket);
   RecordStream stream(fd.get(), 1 + size % 67, 1 + size % 31);
   bool read = true;
-  while (const rawRecord* r = stream.next()) {
+  while (const RawRecord* r = stream.next()) {
     std::string word;
     auto append = [](std::string& to) { return [&to](std::string_view piece) { to += piece; }; };
-    read = read && stream.pieces(*r, field::booking, append(word));
+    read = read && stream.pieces(*r, Field::booking, append(word));
     if (word != target) continue;
     for (std::size_t i = 0; i < kFields; ++i) {
       shown += kLabels[i];
-      read = read && stream.pieces(*r, static_cast<field>(i), append(shown));
+      read = read && stream.pieces(*r, static_cast<Field>(i), append(shown));
       if (i > 0) shown += '\n';
     }
   }

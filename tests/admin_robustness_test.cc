@@ -244,11 +244,11 @@ TEST_F(AdminRobustness, RewriteStoppedBySignalRemovesItsTemporaryFile) {
 // with a message that says why, and changes nothing.
 TEST_F(AdminRobustness, RefusedRewritesSayWhy) {
   const std::string file = booking(1, "Ann") + booking(2, "Bob");
-  const userIds manager{4301, 4301, {4200}};
+  const UserIds manager{4301, 4301, {4200}};
   struct Case {
     const char* name;
     std::function<void(AdminRobustness&)> make;
-    const userIds* as;
+    const UserIds* as;
     std::string message;
   } cases[] = {
       {"a second name",

@@ -669,12 +669,12 @@ TEST_F(AdminFiles, LargeFileIsRewrittenAsInOneGo) {
 // proportion to the group's takings, within the terminal's width.
 TEST_F(AdminFiles, ReportDrawsBarsToFitTheTerminal) {
   writeFile("ticket.txt", kThree + "1\nA\nIT\n01-01-2026\n1000\n1\n1\nT\n-500\n\n");
-  uniqueFd screen = memoryFile();
-  uniqueFd said = memoryFile();
+  UniqueFd screen = memoryFile();
+  UniqueFd said = memoryFile();
   Output out(screen.get());
   Output errors(said.get());
-  adminRun run{ticketPath(), out, errors, {}};
-  reportOptions options;
+  AdminRun run{ticketPath(), out, errors, {}};
+  ReportOptions options;
   options.barColumns = 60;
   ASSERT_EQ(reportTakings(run, options), 0);
   out.flush();

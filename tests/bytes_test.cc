@@ -53,12 +53,12 @@ std::vector<std::string> texts() {
 }
 
 TEST(BytePrimitives, EveryLevelAnswersAsThePortableOne) {
-  const bytePrimitives& portable = *primitivesOf(simdLevel::portable);
+  const BytePrimitives& portable = *primitivesOf(SimdLevel::portable);
   std::vector<std::string> all = texts();
-  for (simdLevel level : {simdLevel::sse2, simdLevel::avx2}) {
-    const bytePrimitives* wide = primitivesOf(level);
+  for (SimdLevel level : {SimdLevel::sse2, SimdLevel::avx2}) {
+    const BytePrimitives* wide = primitivesOf(level);
     if (wide == nullptr) continue;  // not run by this processor
-    SCOPED_TRACE(level == simdLevel::sse2 ? "sse2" : "avx2");
+    SCOPED_TRACE(level == SimdLevel::sse2 ? "sse2" : "avx2");
     for (const std::string& text : all) {
       const char* begin = text.data();
       const char* end = begin + text.size();
@@ -95,7 +95,7 @@ TEST(BytePrimitives, EveryLevelAnswersAsThePortableOne) {
 
 // The portable versions against the plainest reading of what they promise.
 TEST(BytePrimitives, PortableVersionsKeepTheirPromises) {
-  const bytePrimitives& portable = *primitivesOf(simdLevel::portable);
+  const BytePrimitives& portable = *primitivesOf(SimdLevel::portable);
   struct Case {
     std::string text;
     bool utf8;

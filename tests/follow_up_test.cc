@@ -10,7 +10,7 @@ struct FollowUpCase {
   const char* name;
   std::string input;
   std::string expectedOutput;
-  anotherAnswer expected;
+  AnotherAnswer expected;
 };
 
 class AskAnother : public ::testing::TestWithParam<FollowUpCase> {};
@@ -26,17 +26,17 @@ const char kWrong[] = "Please select (y) or (n)!\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, AskAnother,
-    ::testing::Values(FollowUpCase{"Y", "y\n", "Again?\n", anotherAnswer::again},
-                      FollowUpCase{"Yes", "yes\n", "Again?\n", anotherAnswer::again},
-                      FollowUpCase{"N", "n\n", "Again?\n", anotherAnswer::back},
-                      FollowUpCase{"No", "  no\n", "Again?\n", anotherAnswer::back},
-                      FollowUpCase{"Nope", "nope", "Again?\n", anotherAnswer::back},
+    ::testing::Values(FollowUpCase{"Y", "y\n", "Again?\n", AnotherAnswer::again},
+                      FollowUpCase{"Yes", "yes\n", "Again?\n", AnotherAnswer::again},
+                      FollowUpCase{"N", "n\n", "Again?\n", AnotherAnswer::back},
+                      FollowUpCase{"No", "  no\n", "Again?\n", AnotherAnswer::back},
+                      FollowUpCase{"Nope", "nope", "Again?\n", AnotherAnswer::back},
                       FollowUpCase{"UpperCaseIsRefused", "Y\nN\nn\n",
                                    std::string("Again?") + kWrong + "Again?" + kWrong + "Again?\n",
-                                   anotherAnswer::back},
+                                   AnotherAnswer::back},
                       FollowUpCase{"OtherWordsAreRefused", "maybe\n\xC3\xBF\ny\n",
                                    std::string("Again?") + kWrong + "Again?" + kWrong + "Again?\n",
-                                   anotherAnswer::again}),
+                                   AnotherAnswer::again}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AskAnotherAtEndOfInput, EndsTheSessionInsteadOfAskingForEver) {

@@ -16,7 +16,7 @@
 
 // The ids a child takes: a user, its group, and the other groups it is a
 // member of.
-struct userIds {
+struct UserIds {
   uid_t uid;
   gid_t gid;
   std::vector<gid_t> groups;
@@ -26,7 +26,7 @@ struct userIds {
 inline bool canActAsOthers() { return geteuid() == 0; }
 
 // Takes `user`'s ids for good, in a child; false if they cannot be had.
-inline bool takeIds(const userIds& user) {
+inline bool takeIds(const UserIds& user) {
   return setgroups(user.groups.size(), user.groups.data()) == 0 && setgid(user.gid) == 0 &&
          setuid(user.uid) == 0;
 }
@@ -34,7 +34,7 @@ inline bool takeIds(const userIds& user) {
 // What `body` returns (0 to 125) in a child process, as `user` if given;
 // -1 when the child ended by a signal or was still running after
 // `seconds` (and was killed then), -2 when it could not take the ids.
-inline int inChild(const std::function<int()>& body, const userIds* user = nullptr,
+inline int inChild(const std::function<int()>& body, const UserIds* user = nullptr,
                    int seconds = 30) {
   pid_t child = fork();
   if (child < 0) return -1;

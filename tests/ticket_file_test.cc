@@ -81,7 +81,7 @@ enum class Fault {
 };
 
 // A writer's calls with one fault injected, and an action at one step.
-class FaultyCalls : public fileCalls {
+class FaultyCalls : public FileCalls {
  public:
   explicit FaultyCalls(Fault fault = Fault::none) : fault_(fault) {}
 
@@ -120,13 +120,13 @@ class FaultyCalls : public fileCalls {
     }
     return ::link(from, to);
   }
-  void reached(writerStep step) override {
+  void reached(WriterStep step) override {
     if (step == at && action) std::exchange(action, nullptr)();
   }
 
   int fsyncs = 0;
   bool hardLinks = true;  // false: a file system such as FAT
-  writerStep at = writerStep::locked;
+  WriterStep at = WriterStep::locked;
   std::function<void()> action;
   std::function<void()> beforeFlock;  // once, before the first flock
 
@@ -134,8 +134,8 @@ class FaultyCalls : public fileCalls {
   Fault fault_;
 };
 
-writerSetup through(fileCalls& calls, std::chrono::milliseconds wait = std::chrono::seconds(10)) {
-  return writerSetup{wait, &calls};
+WriterSetup through(FileCalls& calls, std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+  return WriterSetup{wait, &calls};
 }
 
 // A second operator who adds booking 7 from another thread while the test
@@ -145,7 +145,7 @@ class OtherOperator {
   explicit OtherOperator(std::string path,
                          std::chrono::milliseconds wait = std::chrono::seconds(10))
       : path_(std::move(path)), wait_(wait) {
-    calls_.at = writerStep::lockBusy;
+    calls_.at = WriterStep::lockBusy;
     calls_.action = [this] {
       waited_ = true;
       waitingOrDone_.set();
@@ -166,7 +166,7 @@ class OtherOperator {
     });
     return waitingOrDone_.wait() && waited_;
   }
-  fileStatus finish() {
+  FileStatus finish() {
     thread_.join();
     return status_;
   }
@@ -177,7 +177,7 @@ class OtherOperator {
   FaultyCalls calls_;
   Flag waitingOrDone_;
   bool waited_ = false;
-  fileStatus status_;
+  FileStatus status_;
   std::thread thread_;
 };
 
@@ -285,7 +285,7 @@ TEST_F(TicketFileTest, AnotherOperatorsBookingSurvivesAFailedAppend) {
     writeFile("ticket.txt", "");
     OtherOperator b(ticketPath());
     FaultyCalls aCalls(c.fault);
-    aCalls.at = writerStep::written;
+    aCalls.at = WriterStep::written;
     aCalls.action = [&] { EXPECT_TRUE(b.start()) << "B did not wait for A's lock"; };
     EXPECT_EQ(appendRecord(booking(42, "Ada"), ticketPath(), through(aCalls)).ok(), c.aStored);
     EXPECT_TRUE(b.finish().ok());
@@ -302,8 +302,8 @@ TEST_F(TicketFileTest, AnotherOperatorsBookingSurvivesAFailedAppend) {
 
 // Takes the writers' lock on the ticket file as another program would;
 // releases it when closed.
-uniqueFd holdLock(const std::string& path) {
-  uniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+UniqueFd holdLock(const std::string& path) {
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   EXPECT_EQ(flock(fd.get(), LOCK_EX), 0);
   return fd;
 }
@@ -311,7 +311,7 @@ uniqueFd holdLock(const std::string& path) {
 TEST_F(TicketFileTest, WriterThatWaitedAppendsToTheFileThatReplacedTheOldOne) {
   writeFile("ticket.txt", kFirst);
   std::filesystem::create_hard_link(ticketPath(), path("old.txt"));
-  uniqueFd lock = holdLock(ticketPath());
+  UniqueFd lock = holdLock(ticketPath());
   OtherOperator writer(ticketPath());
   EXPECT_TRUE(writer.start()) << "the writer did not wait for the lock";
   writeFile("new.txt", "1\nNew\n\n\n\n\n\n\n\n\n");
@@ -324,9 +324,9 @@ TEST_F(TicketFileTest, WriterThatWaitedAppendsToTheFileThatReplacedTheOldOne) {
 
 TEST_F(TicketFileTest, LockHeldPastTheWaitLimitFailsCleanly) {
   writeFile("ticket.txt", kFirst);
-  uniqueFd lock = holdLock(ticketPath());
+  UniqueFd lock = holdLock(ticketPath());
   FaultyCalls calls;
-  fileStatus status =
+  FileStatus status =
       appendRecord(booking(7, "Bob"), ticketPath(), through(calls, std::chrono::milliseconds(50)));
   EXPECT_EQ(status.error, EWOULDBLOCK);
   EXPECT_EQ(readFile("ticket.txt"), kFirst);
@@ -334,29 +334,29 @@ TEST_F(TicketFileTest, LockHeldPastTheWaitLimitFailsCleanly) {
 }
 
 // Copies the old file and adds `extra`.
-rewriter addingText(const std::string& extra) {
+Rewriter addingText(const std::string& extra) {
   return [extra](int oldFd, int newFd) {
     char block[4096];
     ssize_t n = 0;
     while ((n = read(oldFd, block, sizeof block)) > 0) {
-      if (write(newFd, block, static_cast<std::size_t>(n)) != n) return fileStatus{errno};
+      if (write(newFd, block, static_cast<std::size_t>(n)) != n) return FileStatus{errno};
     }
     if (n < 0 || write(newFd, extra.data(), extra.size()) != static_cast<ssize_t>(extra.size())) {
-      return fileStatus{EIO};
+      return FileStatus{EIO};
     }
-    return fileStatus{};
+    return FileStatus{};
   };
 }
 
 TEST_F(TicketFileTest, RewriteReplacesTheFileWholeWhileWritersWait) {
   writeFile("ticket.txt", kFirst);
   std::filesystem::permissions(ticketPath(), std::filesystem::perms(0640));
-  uniqueFd reader = openTicketFile(ticketPath());
+  UniqueFd reader = openTicketFile(ticketPath());
   // A booking added during the rewrite waits and lands in the new file.
   OtherOperator appender(ticketPath());
   const std::string added = "1\nNew\n\n\n\n\n\n\n\n\n";
-  rewriter copy = addingText(added);
-  fileStatus rewritten = rewriteTicketFile(ticketPath(), [&](int oldFd, int newFd) {
+  Rewriter copy = addingText(added);
+  FileStatus rewritten = rewriteTicketFile(ticketPath(), [&](int oldFd, int newFd) {
     EXPECT_TRUE(appender.start()) << "the writer did not wait for the lock";
     return copy(oldFd, newFd);
   });
@@ -374,9 +374,9 @@ TEST_F(TicketFileTest, FailedRewriteLeavesTheFileAndNoTemporaryFile) {
   struct Case {
     const char* name;
     Fault fault;
-    rewriter transform;
+    Rewriter transform;
   } cases[] = {
-      {"transform fails", Fault::none, [](int, int) { return fileStatus{EIO}; }},
+      {"transform fails", Fault::none, [](int, int) { return FileStatus{EIO}; }},
       {"fsync fails", Fault::failedFsync, addingText("more\n")},
   };
   for (const Case& c : cases) {
@@ -464,7 +464,7 @@ TEST_F(TicketFileTest, AppendAfterACutShortBookingCompletesItFirst) {
 // or SIGHUP while it is synced, is removed before the program ends.
 TEST_F(TicketFileTest, FirstBookingStoppedBySignalLeavesNoFile) {
   // Stops the writer at its first sync, as a slow disk would let a user.
-  class StoppedCalls : public fileCalls {
+  class StoppedCalls : public FileCalls {
    public:
     explicit StoppedCalls(int signal) : signal_(signal) {}
     int fsync(int) override { return raise(signal_); }
@@ -521,7 +521,7 @@ TEST_F(TicketFileTest, DanglingLinksAreFollowedOnceOrRefusedAtOnce) {
 // written into any file of theirs.
 TEST_F(TicketFileTest, LinksAreFollowedForWritingOnlyWhereTheyCanBeTrusted) {
   if (!canActAsOthers()) GTEST_SKIP() << "only root can make links that other users own";
-  const userIds clerk{4101, 4200, {4200}};
+  const UserIds clerk{4101, 4200, {4200}};
   const uid_t other = 4102;
   struct Case {
     const char* name;
@@ -580,18 +580,18 @@ TEST_F(TicketFileTest, LinksAreFollowedForWritingOnlyWhereTheyCanBeTrusted) {
 // left to the manager's own group would lock the operators out.
 TEST_F(TicketFileTest, RewriteKeepsOwnerAndGroupOrIsRefused) {
   if (!canActAsOthers()) GTEST_SKIP() << "only root can hand files to other users";
-  const userIds manager{4301, 4301, {4200}};
+  const UserIds manager{4301, 4301, {4200}};
   struct Case {
     const char* name;
     uid_t owner;
     gid_t group;
-    const userIds* as;  // null: root
-    fileRefusal refusal;
+    const UserIds* as;  // null: root
+    FileRefusal refusal;
   } cases[] = {
-      {"the manager's own file, the operators' group", 4301, 4200, &manager, fileRefusal::none},
-      {"another user's file", 4302, 4200, &manager, fileRefusal::otherOwner},
-      {"a group the manager is not in", 4301, 4201, &manager, fileRefusal::otherGroup},
-      {"root keeps both", 4302, 4201, nullptr, fileRefusal::none},
+      {"the manager's own file, the operators' group", 4301, 4200, &manager, FileRefusal::none},
+      {"another user's file", 4302, 4200, &manager, FileRefusal::otherOwner},
+      {"a group the manager is not in", 4301, 4201, &manager, FileRefusal::otherGroup},
+      {"root keeps both", 4302, 4201, nullptr, FileRefusal::none},
   };
   std::filesystem::permissions(dir_, std::filesystem::perms(0755));
   const std::filesystem::path box = dir_ / "box";
@@ -606,17 +606,17 @@ TEST_F(TicketFileTest, RewriteKeepsOwnerAndGroupOrIsRefused) {
     ASSERT_EQ(chmod(file.c_str(), 0664), 0);
     const int refusal = inChild(
         [&] {
-          fileStatus status = rewriteTicketFile(file, addingText("more\n"));
+          FileStatus status = rewriteTicketFile(file, addingText("more\n"));
           return status.ok()                           ? 0
-                 : status.refusal != fileRefusal::none ? 100 + static_cast<int>(status.refusal)
+                 : status.refusal != FileRefusal::none ? 100 + static_cast<int>(status.refusal)
                                                        : 99;
         },
         c.as);
-    EXPECT_EQ(refusal, c.refusal == fileRefusal::none ? 0 : 100 + static_cast<int>(c.refusal));
+    EXPECT_EQ(refusal, c.refusal == FileRefusal::none ? 0 : 100 + static_cast<int>(c.refusal));
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(readFile("box/ticket.txt"),
-              kFirst + (c.refusal == fileRefusal::none ? "more\n"s : ""));
+              kFirst + (c.refusal == FileRefusal::none ? "more\n"s : ""));
     EXPECT_EQ(st.st_uid, c.owner);
     EXPECT_EQ(st.st_gid, c.group);
     EXPECT_EQ(st.st_mode & 07777, 0664U);
@@ -627,9 +627,9 @@ TEST_F(TicketFileTest, RewriteKeepsOwnerAndGroupOrIsRefused) {
 TEST_F(TicketFileTest, RewriteOfAFileWithSeveralNamesIsRefused) {
   writeFile("ticket.txt", kFirst);
   std::filesystem::create_hard_link(ticketPath(), path("also.txt"));
-  fileStatus status = rewriteTicketFile(ticketPath(), addingText("more\n"));
+  FileStatus status = rewriteTicketFile(ticketPath(), addingText("more\n"));
   EXPECT_EQ(status.error, EPERM);
-  EXPECT_EQ(status.refusal, fileRefusal::hardLinks);
+  EXPECT_EQ(status.refusal, FileRefusal::hardLinks);
   EXPECT_EQ(readFile("ticket.txt"), kFirst);
   EXPECT_EQ(std::filesystem::hard_link_count(ticketPath()), 2U);
 }
@@ -648,14 +648,14 @@ TEST_F(TicketFileTest, WritersLockAsNfsAllows) {
 TEST_F(TicketFileTest, BookingWaitsForARewriteThatMakesProgress) {
   writeFile("ticket.txt", kFirst);
   OtherOperator appender(ticketPath(), std::chrono::milliseconds(400));
-  fileStatus rewritten = rewriteTicketFile(ticketPath(), [&](int, int newFd) {
+  FileStatus rewritten = rewriteTicketFile(ticketPath(), [&](int, int newFd) {
     EXPECT_TRUE(appender.start()) << "the writer did not wait for the lock";
     // A byte every 25 ms: four times as long in all as the writer waits.
     for (const char* c = kFirst; *c != '\0'; ++c) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      if (write(newFd, c, 1) != 1) return fileStatus{errno};
+      if (write(newFd, c, 1) != 1) return FileStatus{errno};
     }
-    return fileStatus{};
+    return FileStatus{};
   });
   EXPECT_TRUE(rewritten.ok());
   EXPECT_TRUE(appender.finish().ok());
@@ -834,22 +834,22 @@ namespace {
 // stream reads `path` in blocks of `blockSize`, holding at most `limit`
 // bytes; one text to compare.
 std::string streamed(const std::string& path, std::size_t blockSize, std::size_t limit = SIZE_MAX) {
-  uniqueFd fd = openTicketFile(path);
+  UniqueFd fd = openTicketFile(path);
   RecordStream stream(fd.get(), blockSize, limit);
   std::ostringstream all;
   stream.onGap([&](std::string_view piece, std::uint64_t line) {
     all << "gap@" << line << "[" << piece << "]";
   });
-  while (const rawRecord* r = stream.next()) {
+  while (const RawRecord* r = stream.next()) {
     all << "#" << r->line << "@" << r->start << "-" << r->end << " lines " << r->lines
         << (r->ended ? "" : " unended") << " next " << r->next << " [" << r->lead << "|" << r->rest
         << "]";
     for (std::size_t i = 0; i < kFields; ++i) {
-      const auto f = static_cast<field>(i);
+      const auto f = static_cast<Field>(i);
       std::string text;
       std::string again;
       EXPECT_TRUE(stream.pieces(*r, f, [&](std::string_view piece) { text += piece; }));
-      const rawRecord::span span = stream.spanOf(*r, f);
+      const RawRecord::Span span = stream.spanOf(*r, f);
       EXPECT_TRUE(
           stream.readBack(span.offset, span.size, [&](std::string_view piece) { again += piece; }));
       EXPECT_EQ(again, text);
@@ -934,11 +934,11 @@ TEST_F(TicketFileTest, RecordStreamReadsAsRecordByRecord) {
     // Passing over the records of other numbers finds the same records.
     for (std::string_view number : {"42", "4", "7", "9"}) {
       auto found = [&](std::size_t block, bool pass) {
-        uniqueFd fd = openTicketFile(ticketPath());
+        UniqueFd fd = openTicketFile(ticketPath());
         RecordStream stream(fd.get(), block);
         std::string got;
-        while (const rawRecord* r = pass ? stream.next(number) : stream.next()) {
-          if ((*r)[field::booking] != number) continue;
+        while (const RawRecord* r = pass ? stream.next(number) : stream.next()) {
+          if ((*r)[Field::booking] != number) continue;
           got.append("#").append(std::to_string(r->line));
           got.append("@").append(std::to_string(r->start));
           for (std::string_view f : r->fields) got += std::string(f) + "|";
@@ -950,10 +950,10 @@ TEST_F(TicketFileTest, RecordStreamReadsAsRecordByRecord) {
         ASSERT_EQ(found(block, true), all) << "number " << number << ", block size " << block;
       }
     }
-    uniqueFd fd = openTicketFile(ticketPath());
+    UniqueFd fd = openTicketFile(ticketPath());
     RecordStream stream(fd.get(), 7);
     std::string got;
-    while (const rawRecord* r = stream.next()) {
+    while (const RawRecord* r = stream.next()) {
       for (std::string_view f : r->fields) got += std::string(f) + "|";
     }
     EXPECT_EQ(got, expected);

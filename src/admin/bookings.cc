@@ -10,39 +10,39 @@
 #include "admin/text.h"
 #include "text/record_format.h"
 
-std::optional<field> fieldNamed(std::string_view name) {
+std::optional<Field> fieldNamed(std::string_view name) {
   for (std::size_t i = 0; i < kFields; ++i) {
-    if (name == kFieldNames[i]) return static_cast<field>(i);
+    if (name == kFieldNames[i]) return static_cast<Field>(i);
   }
   return std::nullopt;
 }
 
-void adminRun::say(std::string_view message) const {
+void AdminRun::say(std::string_view message) const {
   err << "velvarin-admin: " << message << '\n';
   err.flush();
 }
 
-int adminRun::fileError(const fileStatus& status) const {
+int AdminRun::fileError(const FileStatus& status) const {
   const char* why = nullptr;
   switch (status.refusal) {
-    case fileRefusal::none:
+    case FileRefusal::none:
       return fileError(status.error);
-    case fileRefusal::untrustedLink:
+    case FileRefusal::untrustedLink:
       why =
           "a link that another user made in a directory others may write is not followed for "
           "writing; nothing was changed";
       break;
-    case fileRefusal::hardLinks:
+    case FileRefusal::hardLinks:
       why =
           "it has more than one name (hard links), and a rewrite would leave the other names with "
           "the old bookings; nothing was changed";
       break;
-    case fileRefusal::otherOwner:
+    case FileRefusal::otherOwner:
       why =
           "it belongs to another user, and the rewritten file would belong to this one (only root "
           "can keep its owner); nothing was changed: run this as the file's owner or as root";
       break;
-    case fileRefusal::otherGroup:
+    case FileRefusal::otherGroup:
       why =
           "its group is not one of this user's, and the rewritten file would lose it; nothing was "
           "changed: run this as a member of the file's group or as root";
@@ -52,16 +52,16 @@ int adminRun::fileError(const fileStatus& status) const {
   return 2;
 }
 
-int adminRun::fileError(int error) const {
+int AdminRun::fileError(int error) const {
   say(file + ": " +
       (error == EWOULDBLOCK ? "another program holds the ticket file's lock; try again"
                             : std::strerror(error)));
   return 2;
 }
 
-uniqueFd adminRun::openForReading() const {
+UniqueFd AdminRun::openForReading() const {
   // O_NONBLOCK keeps a FIFO from hanging the open.
-  uniqueFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.isOpen()) {
     (void)fileError(errno);
     return fd;
@@ -77,7 +77,7 @@ uniqueFd adminRun::openForReading() const {
   return fd;
 }
 
-int adminRun::finish(int status, std::string_view done) const {
+int AdminRun::finish(int status, std::string_view done) const {
   if (!out.flush()) {
     std::string message = std::string("standard output: ") + std::strerror(out.error());
     if (!done.empty()) message.append(" (").append(done).append(")");
@@ -87,20 +87,20 @@ int adminRun::finish(int status, std::string_view done) const {
   return status;
 }
 
-keptBooking::keptBooking(const rawRecord& r) : line(r.line) {
+KeptBooking::KeptBooking(const RawRecord& r) : line(r.line) {
   for (std::size_t i = 0; i < kFields; ++i) fields[i] = std::string(r.fields[i]);
 }
 
-bookingFields keptBooking::view() const {
-  bookingFields v;
+BookingFields KeptBooking::view() const {
+  BookingFields v;
   for (std::size_t i = 0; i < kFields; ++i) v[i] = fields[i];
   return v;
 }
 
 namespace {
 
-std::vector<Table::column> bookingColumns() {
-  std::vector<Table::column> columns = {{"line", true}};
+std::vector<Table::Column> bookingColumns() {
+  std::vector<Table::Column> columns = {{"line", true}};
   // Numbers line up on the right.
   for (std::size_t i = 0; i < kFields; ++i) {
     columns.push_back({kFieldNames[i], kFieldWidths[i] == 0});
@@ -108,7 +108,7 @@ std::vector<Table::column> bookingColumns() {
   return columns;
 }
 
-std::vector<std::string_view> cells(const std::string& line, const bookingFields& fields) {
+std::vector<std::string_view> cells(const std::string& line, const BookingFields& fields) {
   std::vector<std::string_view> row = {line};
   row.insert(row.end(), fields.begin(), fields.end());
   return row;
@@ -116,7 +116,7 @@ std::vector<std::string_view> cells(const std::string& line, const bookingFields
 
 // The common case at full speed: a whole record, as read, with nothing to
 // quote, is its lines joined by commas. False if the record is not such.
-bool writeCsvRow(Output& out, const bookingFields& fields) {
+bool writeCsvRow(Output& out, const BookingFields& fields) {
   // A line missing from a record cut short has no place in the buffer.
   for (std::string_view f : fields) {
     if (f.data() == nullptr) return false;
@@ -149,28 +149,28 @@ bool writeCsvRow(Output& out, const bookingFields& fields) {
 
 }  // namespace
 
-BookingWriter::BookingWriter(Output& out, format how)
+BookingWriter::BookingWriter(Output& out, Format how)
     : out_(out), how_(how), table_(bookingColumns()) {}
 
-void BookingWriter::measure(std::uint64_t line, const bookingFields& fields) {
-  if (how_ == format::table) table_.measure(cells(std::to_string(line), fields));
+void BookingWriter::measure(std::uint64_t line, const BookingFields& fields) {
+  if (how_ == Format::table) table_.measure(cells(std::to_string(line), fields));
 }
 
 void BookingWriter::header() {
-  if (how_ == format::table) {
+  if (how_ == Format::table) {
     table_.printHeader(out_);
-  } else if (how_ == format::csv) {
+  } else if (how_ == Format::csv) {
     for (std::size_t i = 0; i < kFields; ++i) out_ << (i > 0 ? "," : "") << kFieldNames[i];
     out_ << "\r\n";
   }
 }
 
-void BookingWriter::write(std::uint64_t line, const bookingFields& fields) {
+void BookingWriter::write(std::uint64_t line, const BookingFields& fields) {
   switch (how_) {
-    case format::table:
+    case Format::table:
       table_.print(out_, cells(std::to_string(line), fields));
       break;
-    case format::csv:
+    case Format::csv:
       if (writeCsvRow(out_, fields)) break;
       for (std::size_t i = 0; i < kFields; ++i) {
         if (i > 0) out_ << ',';
@@ -178,7 +178,7 @@ void BookingWriter::write(std::uint64_t line, const bookingFields& fields) {
       }
       out_ << "\r\n";
       break;
-    case format::json:
+    case Format::json:
       out_ << "{\"line\":" << std::to_string(line);
       for (std::size_t i = 0; i < kFields; ++i) {
         out_ << ",\"" << kFieldNames[i] << "\":";

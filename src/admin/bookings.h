@@ -10,30 +10,30 @@
 #include "admin/commands.h"
 #include "admin/table.h"
 
-using bookingFields = std::array<std::string_view, kFields>;
+using BookingFields = std::array<std::string_view, kFields>;
 
 // A booking kept past the reading of its record.
-struct keptBooking {
+struct KeptBooking {
   std::uint64_t line = 0;
   std::array<std::string, kFields> fields;
 
-  explicit keptBooking(const rawRecord& r);
-  [[nodiscard]] bookingFields view() const;
+  explicit KeptBooking(const RawRecord& r);
+  [[nodiscard]] BookingFields view() const;
 };
 
 // Writes bookings as a table, CSV or JSON Lines. A table must see every
 // booking through measure() before the first write().
 class BookingWriter {
  public:
-  BookingWriter(Output& out, format how);
-  void measure(std::uint64_t line, const bookingFields& fields);
+  BookingWriter(Output& out, Format how);
+  void measure(std::uint64_t line, const BookingFields& fields);
   // The CSV header or the table's; nothing for JSON.
   void header();
-  void write(std::uint64_t line, const bookingFields& fields);
+  void write(std::uint64_t line, const BookingFields& fields);
 
  private:
   Output& out_;
-  format how_;
+  Format how_;
   Table table_;
 };
 

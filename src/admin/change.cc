@@ -22,8 +22,8 @@
 namespace {
 
 // A booking with that number, and where its record stands.
-struct match {
-  keptBooking booking;
+struct Match {
+  KeptBooking booking;
   std::uint64_t start;
   std::uint64_t end;   // just past the record's last line
   unsigned emptyLine;  // the bytes of the empty line after it, which goes with it; 0 for none
@@ -36,7 +36,7 @@ struct match {
 // The record `r` of the file `fd` as a match, or nothing if the file cannot
 // be read. The empty line after a booking is "\n" or "\r\n", as check counts
 // it; after a CR the byte that follows is read to tell.
-std::optional<match> matchOf(int fd, const rawRecord& r) {
+std::optional<Match> matchOf(int fd, const RawRecord& r) {
   unsigned emptyLine = r.next == '\n' ? 1 : 0;
   if (r.next == '\r') {
     char after = 0;
@@ -44,36 +44,36 @@ std::optional<match> matchOf(int fd, const rawRecord& r) {
     if (n < 0) return std::nullopt;
     if (n == 1 && after == '\n') emptyLine = 2;
   }
-  return match{keptBooking(r),      r.start, r.end,  emptyLine, std::string(r.lead),
+  return Match{KeptBooking(r),      r.start, r.end,  emptyLine, std::string(r.lead),
                std::string(r.rest), r.lines, r.ended};
 }
 
-enum class outcome { chosen, none, several, problem };
+enum class Outcome { chosen, none, several, problem };
 
 // The bookings numbered `number` in the file `fd`, and those of them that
 // `which` picks.
-struct search {
-  std::vector<match> all;
-  std::vector<const match*> chosen;
+struct Search {
+  std::vector<Match> all;
+  std::vector<const Match*> chosen;
   bool failed = false;
   std::optional<std::size_t> refused;  // the chosen booking (in all) that could not be changed
 
-  outcome decide(pick which) {
-    for (const match& m : all) {
+  Outcome decide(Pick which) {
+    for (const Match& m : all) {
       if (which.all || !which.line || m.booking.line == *which.line) chosen.push_back(&m);
     }
-    if (chosen.empty()) return outcome::none;
-    if (chosen.size() > 1 && !which.all) return outcome::several;
-    return outcome::chosen;
+    if (chosen.empty()) return Outcome::none;
+    if (chosen.size() > 1 && !which.all) return Outcome::several;
+    return Outcome::chosen;
   }
 };
 
-search findBookings(int fd, std::string_view number) {
-  search found;
+Search findBookings(int fd, std::string_view number) {
+  Search found;
   RecordStream stream(fd);
-  while (const rawRecord* r = stream.next()) {
+  while (const RawRecord* r = stream.next()) {
     if (r->fields[0] != number) continue;
-    std::optional<match> m = matchOf(fd, *r);
+    std::optional<Match> m = matchOf(fd, *r);
     if (!m) {
       found.failed = true;
       break;
@@ -85,15 +85,15 @@ search findBookings(int fd, std::string_view number) {
 }
 
 // Says why no single booking was chosen; returns the exit status.
-int explain(const adminRun& run, outcome result, const search& found, const std::string& number,
-            pick which) {
-  if (result == outcome::none) {
+int explain(const AdminRun& run, Outcome result, const Search& found, const std::string& number,
+            Pick which) {
+  if (result == Outcome::none) {
     run.say("no booking numbered " + number +
             (which.line ? " at line " + std::to_string(*which.line) : ""));
   } else {
     run.say("booking " + number + " stands " + std::to_string(found.all.size()) +
             " times; name one with --line" + (which.all ? "" : " (or --all to cancel every one)"));
-    for (const match& m : found.all) {
+    for (const Match& m : found.all) {
       run.err << run.file << ':' << std::to_string(m.booking.line) << ": booking " << number
               << '\n';
     }
@@ -134,58 +134,58 @@ int writeBytes(int fd, std::string_view bytes) {
 }
 
 // Writes the bookings as they are shown after a change.
-void show(const adminRun& run, format how, const std::vector<keptBooking>& bookings) {
+void show(const AdminRun& run, Format how, const std::vector<KeptBooking>& bookings) {
   BookingWriter writer(run.out, how);
-  for (const keptBooking& b : bookings) writer.measure(b.line, b.view());
+  for (const KeptBooking& b : bookings) writer.measure(b.line, b.view());
   writer.header();
-  for (const keptBooking& b : bookings) writer.write(b.line, b.view());
+  for (const KeptBooking& b : bookings) writer.write(b.line, b.view());
 }
 
 // What a change puts in place of a chosen booking in the new file: the
 // bytes from `start` (the booking's) up to `end` give way to `bytes`.
-struct edit {
+struct Edit {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
   std::string bytes;
 };
 
 // The edit of a chosen booking, or nothing when it cannot be changed so.
-using editor = std::function<std::optional<edit>(const match&)>;
+using Editor = std::function<std::optional<Edit>(const Match&)>;
 
 // Copies the old file to the new one while it finds the bookings numbered
 // `number`; those that `which` would choose give way to what `change`
 // makes of them. What lies before the point reached is copied every few
 // MiB, so the new file grows all the while. Whether the choice stands is
 // told after; if it does not, the new file is thrown away.
-search copyWhileFinding(int oldFd, int newFd, std::string_view number, pick which,
-                        const editor& change, int& error) {
+Search copyWhileFinding(int oldFd, int newFd, std::string_view number, Pick which,
+                        const Editor& change, int& error) {
   // As much as one copy moves: the new file grows in steps of this.
   constexpr std::uint64_t kStep = std::uint64_t{8} << 20;
-  search found;
+  Search found;
   RecordStream stream(oldFd);
   std::uint64_t at = 0;  // copied up to here
   // After an error, a refusal or an unreadable booking nothing more is
   // copied, but the reading goes on, so that every booking with the number
   // is known.
   auto copying = [&] { return error == 0 && !found.refused && !found.failed; };
-  while (const rawRecord* r = stream.next()) {
+  while (const RawRecord* r = stream.next()) {
     if (r->fields[0] == number) {
-      std::optional<match> m = matchOf(oldFd, *r);
+      std::optional<Match> m = matchOf(oldFd, *r);
       if (!m) {
         found.failed = true;
         continue;
       }
       found.all.push_back(std::move(*m));
       const std::size_t index = found.all.size() - 1;
-      const match& last = found.all.back();
+      const Match& last = found.all.back();
       if (copying() &&
           (which.all || (which.line ? last.booking.line == *which.line : index == 0))) {
-        std::optional<edit> e = change(last);
+        std::optional<Edit> e = change(last);
         if (!e) {
           found.refused = index;
           continue;
         }
-        const edit& made = *e;
+        const Edit& made = *e;
         if (made.start > at) error = copyBytes(oldFd, newFd, at, made.start - at);
         if (error == 0) error = writeBytes(newFd, made.bytes);
         at = made.end;
@@ -206,58 +206,58 @@ search copyWhileFinding(int oldFd, int newFd, std::string_view number, pick whic
 // `number` giving way to what `change` makes of them; `refuse` says why a
 // booking that `change` could not change stays. Returns the exit status;
 // `found` tells what was found.
-int changeBookings(const adminRun& run, const std::string& number, pick which, const editor& change,
-                   const std::function<void(const match&)>& refuse, search& found) {
-  outcome result = outcome::chosen;
-  fileStatus status = rewriteTicketFile(
+int changeBookings(const AdminRun& run, const std::string& number, Pick which, const Editor& change,
+                   const std::function<void(const Match&)>& refuse, Search& found) {
+  Outcome result = Outcome::chosen;
+  FileStatus status = rewriteTicketFile(
       run.file,
       [&](int oldFd, int newFd) {
         int error = 0;
         found = copyWhileFinding(oldFd, newFd, number, which, change, error);
-        if (found.failed) return fileStatus{EIO};
+        if (found.failed) return FileStatus{EIO};
         // That no booking, or several, stand where one was wanted is said
         // before whatever stopped the copy.
         result = found.decide(which);
-        if (result != outcome::chosen) return fileStatus{ECANCELED};
+        if (result != Outcome::chosen) return FileStatus{ECANCELED};
         if (found.refused) {
           refuse(found.all[*found.refused]);
-          result = outcome::problem;
-          return fileStatus{ECANCELED};
+          result = Outcome::problem;
+          return FileStatus{ECANCELED};
         }
-        return fileStatus{error};
+        return FileStatus{error};
       },
       run.writer);
-  if (result == outcome::problem) return 2;
-  if (result != outcome::chosen) return explain(run, result, found, number, which);
+  if (result == Outcome::problem) return 2;
+  if (result != Outcome::chosen) return explain(run, result, found, number, which);
   if (!status.ok()) return run.fileError(status);
   return 0;
 }
 
 }  // namespace
 
-int cancelBooking(const adminRun& run, const std::string& number, pick which, bool dryRun,
-                  format how) {
-  std::vector<keptBooking> removed;
-  search found;
+int cancelBooking(const AdminRun& run, const std::string& number, Pick which, bool dryRun,
+                  Format how) {
+  std::vector<KeptBooking> removed;
+  Search found;
   if (dryRun) {
-    uniqueFd fd = run.openForReading();
+    UniqueFd fd = run.openForReading();
     if (!fd.isOpen()) return 2;
     found = findBookings(fd.get(), number);
     if (found.failed) return run.fileError(EIO);
-    outcome result = found.decide(which);
-    if (result != outcome::chosen) return explain(run, result, found, number, which);
+    Outcome result = found.decide(which);
+    if (result != Outcome::chosen) return explain(run, result, found, number, which);
   } else {
     // Everything but the chosen records (and the empty line after each)
     // is copied as it was, while they are looked for.
     int status = changeBookings(
         run, number, which,
-        [](const match& m) {
-          return std::optional<edit>(edit{m.start, m.end + m.emptyLine, {}});
+        [](const Match& m) {
+          return std::optional<Edit>(Edit{m.start, m.end + m.emptyLine, {}});
         },
         {}, found);
     if (status != 0) return status;
   }
-  for (const match* m : found.chosen) removed.push_back(m->booking);
+  for (const Match* m : found.chosen) removed.push_back(m->booking);
   show(run, how, removed);
   if (dryRun) return run.finish(0);
   // The file is changed by now: a report that cannot be written must not
@@ -269,15 +269,15 @@ int cancelBooking(const adminRun& run, const std::string& number, pick which, bo
 
 namespace {
 
-struct fieldChange {
-  field which;
+struct FieldChange {
+  Field which;
   std::string text;  // as it is to stand in the file
 };
 
 // Turns FIELD=VALUE into a change, or says what is wrong with it.
-std::optional<fieldChange> parseChange(const adminRun& run, std::string_view change) {
+std::optional<FieldChange> parseChange(const AdminRun& run, std::string_view change) {
   std::size_t equals = change.find('=');
-  std::optional<field> f = fieldNamed(change.substr(0, equals));
+  std::optional<Field> f = fieldNamed(change.substr(0, equals));
   if (equals == std::string_view::npos || !f) {
     std::string message(1, '\'');
     message.append(change).append("' is not FIELD=VALUE with FIELD one of ");
@@ -301,18 +301,18 @@ std::optional<fieldChange> parseChange(const adminRun& run, std::string_view cha
     return "must be " + std::to_string(first) + " to " + std::to_string(last);
   };
   switch (*f) {
-    case field::booking:
+    case Field::booking:
       if (!number || !isBookingNo(*number)) return refuse(between(kFirstBookingNo, kLastBookingNo));
       break;
-    case field::time:
+    case Field::time:
       if (!number || !isShowTime(*number)) return refuse(between(kEarliestTime, kLatestTime));
       break;
-    case field::guests:
-    case field::house:
-    case field::fee:
+    case Field::guests:
+    case Field::house:
+    case Field::fee:
       if (!number) return refuse("must be a whole number that fits in 32 bits");
       break;
-    case field::type:
+    case Field::type:
       for (char c : value) {
         if (isWhiteSpace(static_cast<unsigned char>(c))) return refuse("must be one word");
       }
@@ -323,24 +323,24 @@ std::optional<fieldChange> parseChange(const adminRun& run, std::string_view cha
         return refuse("is " + std::to_string(value.size()) + " bytes, over the " +
                       std::to_string(width) + " the field holds");
       }
-      return fieldChange{*f, std::string(value)};
+      return FieldChange{*f, std::string(value)};
     }
   }
-  return fieldChange{*f, std::to_string(*number)};
+  return FieldChange{*f, std::to_string(*number)};
 }
 
 // A booking as amended: as it is shown, and its record's new bytes; or the
 // first named field whose line it lacks.
-struct amendment {
-  keptBooking now;
+struct Amendment {
+  KeptBooking now;
   std::string record;
   std::optional<std::size_t> missing;
 };
 
-amendment amend(const match& m, const std::vector<fieldChange>& wanted) {
-  amendment a{m.booking, {}, std::nullopt};
+Amendment amend(const Match& m, const std::vector<FieldChange>& wanted) {
+  Amendment a{m.booking, {}, std::nullopt};
   std::array<bool, kFields> named{};
-  for (const fieldChange& c : wanted) {
+  for (const FieldChange& c : wanted) {
     auto i = static_cast<std::size_t>(c.which);
     if (i >= m.lines) {
       a.missing = i;
@@ -371,13 +371,13 @@ amendment amend(const match& m, const std::vector<fieldChange>& wanted) {
 
 }  // namespace
 
-int amendBooking(const adminRun& run, const std::string& number, pick which,
-                 const std::vector<std::string>& changes, format how) {
-  std::vector<fieldChange> wanted;
+int amendBooking(const AdminRun& run, const std::string& number, Pick which,
+                 const std::vector<std::string>& changes, Format how) {
+  std::vector<FieldChange> wanted;
   for (const std::string& text : changes) {
-    std::optional<fieldChange> c = parseChange(run, text);
+    std::optional<FieldChange> c = parseChange(run, text);
     if (!c) return 2;
-    for (const fieldChange& earlier : wanted) {
+    for (const FieldChange& earlier : wanted) {
       if (earlier.which == c->which) {
         run.say(std::string("field ") + kFieldNames[static_cast<std::size_t>(c->which)] +
                 " is named twice");
@@ -388,15 +388,15 @@ int amendBooking(const adminRun& run, const std::string& number, pick which,
   }
   // The record, up to the empty line after it, gives way to the amended
   // one while the rest is copied.
-  search found;
+  Search found;
   int status = changeBookings(
       run, number, which,
-      [&](const match& m) -> std::optional<edit> {
-        amendment a = amend(m, wanted);
+      [&](const Match& m) -> std::optional<Edit> {
+        Amendment a = amend(m, wanted);
         if (a.missing) return std::nullopt;
-        return edit{m.start, m.end, std::move(a.record)};
+        return Edit{m.start, m.end, std::move(a.record)};
       },
-      [&](const match& m) {
+      [&](const Match& m) {
         run.say("the booking at line " + std::to_string(m.booking.line) +
                 " is cut short: it has no " + kFieldNames[*amend(m, wanted).missing] + " line");
       },

@@ -26,7 +26,7 @@ static_assert(kEarliestTime >= 1000 && kLatestTime <= 9999 && packed(1930) == 0x
 // Checks records in file order and says what it finds at once.
 class Checker {
  public:
-  Checker(const adminRun& run, bool duplicates) : run_(run), duplicates_(duplicates) {
+  Checker(const AdminRun& run, bool duplicates) : run_(run), duplicates_(duplicates) {
     if (duplicates_) firstUse_.assign(kLastBookingNo + 1, 0);
   }
 
@@ -34,24 +34,24 @@ class Checker {
   // time.
   void gap(std::string_view piece, std::uint64_t line) {
     // The empty line after a booking, as it mostly is: nothing to look at.
-    if (piece == "\n" && separator_ == expect::empty) {
-      separator_ = expect::nothing;
+    if (piece == "\n" && separator_ == Expect::empty) {
+      separator_ = Expect::nothing;
       return;
     }
     bytes(piece, line);
     if (piece.back() != '\n') {
       report(line, "last line has no line break");
-    } else if (separator_ == expect::empty && (piece == "\n" || piece == "\r\n")) {
+    } else if (separator_ == Expect::empty && (piece == "\n" || piece == "\r\n")) {
       // A CR was told above; the line is the empty one all the same.
-      separator_ = expect::nothing;
+      separator_ = Expect::nothing;
       return;
     }
-    if (separator_ != expect::none) report(line, "booking not followed by exactly one empty line");
-    separator_ = expect::none;
+    if (separator_ != Expect::none) report(line, "booking not followed by exactly one empty line");
+    separator_ = Expect::none;
   }
 
-  void record(const rawRecord& r) {
-    if (separator_ == expect::empty) {
+  void record(const RawRecord& r) {
+    if (separator_ == Expect::empty) {
       report(r.line, "booking not followed by exactly one empty line");
     }
     const std::uint64_t last = r.line + r.lines - 1;
@@ -64,7 +64,7 @@ class Checker {
     const bool valuesFine = r.lines == 9 && fine(r);
     if (plain && valuesFine && !duplicates_) {
       // A booking as velvarin writes it: nothing to say.
-      separator_ = expect::empty;
+      separator_ = Expect::empty;
       lastLine_ = last;
       return;
     }
@@ -73,19 +73,19 @@ class Checker {
       if (i == 0) {
         bookingLine(r, plain, valuesFine);
       } else {
-        if (!valuesFine) value(static_cast<field>(i), r.fields[i], line);
+        if (!valuesFine) value(static_cast<Field>(i), r.fields[i], line);
         if (!plain) bytes(r.fields[i], line);
       }
     }
     if (r.lines < 9) report(last, "booking cut short by the end of the file");
     if (!r.ended) report(last, "last line has no line break");
-    separator_ = r.lines == 9 && r.ended ? expect::empty : expect::none;
+    separator_ = r.lines == 9 && r.ended ? Expect::empty : Expect::none;
     lastLine_ = last;
   }
 
   // The end of the file.
   void end() {
-    if (separator_ == expect::empty) {
+    if (separator_ == Expect::empty) {
       report(lastLine_, "booking not followed by exactly one empty line");
     }
   }
@@ -93,7 +93,7 @@ class Checker {
   [[nodiscard]] bool found() const { return errors_ > 0; }
 
  private:
-  enum class expect {
+  enum class Expect {
     none,     // nothing in particular
     empty,    // the empty line that ends a booking
     nothing,  // no more blank lines after that empty line
@@ -130,7 +130,7 @@ class Checker {
 
   // Whether every value of a whole record is as velvarin writes it, the
   // common case, told at little cost.
-  static bool fine(const rawRecord& r) {
+  static bool fine(const RawRecord& r) {
     // A number of up to nine digits with no leading zero is a 32-bit
     // integer as velvarin writes it; others are asked about in full.
     auto integer = [](std::string_view text) {
@@ -140,17 +140,17 @@ class Checker {
     };
     // Up to four digits without a leading zero are the booking numbers.
     static_assert(kFirstBookingNo == 1 && kLastBookingNo == 9999);
-    const std::string_view booking = r[field::booking];
-    const std::string_view time = r[field::time];
+    const std::string_view booking = r[Field::booking];
+    const std::string_view time = r[Field::time];
     if (booking.empty() || booking.size() > 4 || booking[0] == '0' || !allDigits(booking) ||
         time.size() != 4 || !allDigits(time) || !showTime(time) || !r.lead.empty() ||
-        !r.rest.empty() || !integer(r[field::guests]) || !integer(r[field::house]) ||
-        !integer(r[field::fee]) || r[field::customer].size() > kCustomerWidth ||
-        r[field::movie].size() > kMovieWidth || r[field::date].size() > kDateWidth ||
-        r[field::type].size() > kTypeWidth) {
+        !r.rest.empty() || !integer(r[Field::guests]) || !integer(r[Field::house]) ||
+        !integer(r[Field::fee]) || r[Field::customer].size() > kCustomerWidth ||
+        r[Field::movie].size() > kMovieWidth || r[Field::date].size() > kDateWidth ||
+        r[Field::type].size() > kTypeWidth) {
       return false;
     }
-    return !holdsWhiteSpace(r[field::type]);
+    return !holdsWhiteSpace(r[Field::type]);
   }
 
   // Whether four digits are a show time: digits of one length compare as
@@ -174,7 +174,7 @@ class Checker {
                        [](char c) { return isWhiteSpace(static_cast<unsigned char>(c)); });
   }
 
-  void bookingLine(const rawRecord& r, bool plain, bool valuesFine) {
+  void bookingLine(const RawRecord& r, bool plain, bool valuesFine) {
     std::string_view word = r.fields[0];
     std::optional<std::int32_t> number = writtenInt32(word);
     if (!valuesFine && (!number || !isBookingNo(*number))) {
@@ -205,7 +205,7 @@ class Checker {
   }
 
   // What a field's text must be; a CR at the end is told apart.
-  void value(field f, std::string_view text, std::uint64_t line) {
+  void value(Field f, std::string_view text, std::uint64_t line) {
     if (text.ends_with('\r')) text.remove_suffix(1);
     auto width = [&](std::string_view what, std::size_t most) {
       if (text.size() > most) {
@@ -220,16 +220,16 @@ class Checker {
       }
     };
     switch (f) {
-      case field::customer:
+      case Field::customer:
         width("customer name", kCustomerWidth);
         break;
-      case field::movie:
+      case Field::movie:
         width("movie name", kMovieWidth);
         break;
-      case field::date:
+      case Field::date:
         width("show date", kDateWidth);
         break;
-      case field::time: {
+      case Field::time: {
         std::optional<std::int32_t> time = writtenInt32(text);
         if (!time || !isShowTime(*time)) {
           report(line, "show time " + quoted(text) + " is not " + std::to_string(kEarliestTime) +
@@ -237,13 +237,13 @@ class Checker {
         }
         break;
       }
-      case field::guests:
+      case Field::guests:
         integer("number of guests");
         break;
-      case field::house:
+      case Field::house:
         integer("house number");
         break;
-      case field::type:
+      case Field::type:
         width("ticket type", kTypeWidth);
         for (char c : text) {
           if (isWhiteSpace(static_cast<unsigned char>(c))) {
@@ -252,10 +252,10 @@ class Checker {
           }
         }
         break;
-      case field::fee:
+      case Field::fee:
         integer("total fee");
         break;
-      case field::booking:
+      case Field::booking:
         break;
     }
   }
@@ -269,23 +269,23 @@ class Checker {
     if (!isUtf8(body)) report(line, "bytes that are not valid UTF-8");
   }
 
-  const adminRun& run_;
+  const AdminRun& run_;
   bool duplicates_;
   std::vector<std::uint64_t> firstUse_;  // by booking number: the line it first stands on
-  expect separator_ = expect::none;
+  Expect separator_ = Expect::none;
   std::uint64_t lastLine_ = 0;
   std::size_t errors_ = 0;
 };
 
 }  // namespace
 
-int checkFile(const adminRun& run, bool duplicates) {
-  uniqueFd fd = run.openForReading();
+int checkFile(const AdminRun& run, bool duplicates) {
+  UniqueFd fd = run.openForReading();
   if (!fd.isOpen()) return 2;
   Checker checker(run, duplicates);
   RecordStream stream(fd.get());
   stream.onGap([&](std::string_view piece, std::uint64_t line) { checker.gap(piece, line); });
-  while (const rawRecord* r = stream.next()) checker.record(*r);
+  while (const RawRecord* r = stream.next()) checker.record(*r);
   if (stream.failed()) return run.fileError(EIO);
   checker.end();
   return run.finish(checker.found() ? 1 : 0);

@@ -16,23 +16,23 @@
 #include "tickets/unique_fd.h"
 #include "tickets/writers.h"
 
-enum class format { table, csv, json };
+enum class Format { table, csv, json };
 
 // The file a command works on and where it writes.
-struct adminRun {
+struct AdminRun {
   std::string file;
   Output& out;
   Output& err;
-  writerSetup writer;  // for cancel and amend
+  WriterSetup writer;  // for cancel and amend
 
   // Writes "velvarin-admin: `message`" as a line on standard error.
   void say(std::string_view message) const;
   // Says "FILE: what failed" for the errno `error`; returns 2.
   [[nodiscard]] int fileError(int error) const;
   // The same for a change that failed or was refused.
-  [[nodiscard]] int fileError(const fileStatus& status) const;
+  [[nodiscard]] int fileError(const FileStatus& status) const;
   // Opens the ticket file for reading, or says why it cannot.
-  [[nodiscard]] uniqueFd openForReading() const;
+  [[nodiscard]] UniqueFd openForReading() const;
   // The status once output is written: 2, with a message, if it failed.
   // `done` tells in that message what was changed all the same.
   [[nodiscard]] int finish(int status, std::string_view done = {}) const;
@@ -40,44 +40,44 @@ struct adminRun {
 
 // The record's fields as the ticket-file core numbers them and as the
 // format names them are the same nine, in the same order.
-constexpr bool namedAs(field f, std::string_view name) {
+constexpr bool namedAs(Field f, std::string_view name) {
   return kFieldNames[static_cast<std::size_t>(f)] == name;
 }
-static_assert(kFields == kRecordFields && namedAs(field::booking, "booking") &&
-              namedAs(field::customer, "customer") && namedAs(field::movie, "movie") &&
-              namedAs(field::date, "date") && namedAs(field::time, "time") &&
-              namedAs(field::guests, "guests") && namedAs(field::house, "house") &&
-              namedAs(field::type, "type") && namedAs(field::fee, "fee"));
+static_assert(kFields == kRecordFields && namedAs(Field::booking, "booking") &&
+              namedAs(Field::customer, "customer") && namedAs(Field::movie, "movie") &&
+              namedAs(Field::date, "date") && namedAs(Field::time, "time") &&
+              namedAs(Field::guests, "guests") && namedAs(Field::house, "house") &&
+              namedAs(Field::type, "type") && namedAs(Field::fee, "fee"));
 
 // The field that the command line or a machine format names `name`.
-std::optional<field> fieldNamed(std::string_view name);
+std::optional<Field> fieldNamed(std::string_view name);
 
 // list and find: every booking, or those whose number is one of `numbers`.
-int listBookings(const adminRun& run, format how, const std::vector<std::string>& numbers);
+int listBookings(const AdminRun& run, Format how, const std::vector<std::string>& numbers);
 
 // Which of several bookings with one number a change is for.
-struct pick {
+struct Pick {
   std::optional<std::uint64_t> line;  // the one whose number stands on this line
   bool all = false;                   // every one (cancel only)
 };
 
-int cancelBooking(const adminRun& run, const std::string& number, pick which, bool dryRun,
-                  format how);
-int amendBooking(const adminRun& run, const std::string& number, pick which,
-                 const std::vector<std::string>& changes, format how);
+int cancelBooking(const AdminRun& run, const std::string& number, Pick which, bool dryRun,
+                  Format how);
+int amendBooking(const AdminRun& run, const std::string& number, Pick which,
+                 const std::vector<std::string>& changes, Format how);
 
-int checkFile(const adminRun& run, bool duplicates);
+int checkFile(const AdminRun& run, bool duplicates);
 
 // A show date as a day count, for DD-MM-YYYY naming a real calendar day.
 std::optional<std::int64_t> dayNumber(std::string_view date);
 
-struct reportOptions {
-  field by = field::movie;
+struct ReportOptions {
+  Field by = Field::movie;
   std::optional<std::int64_t> from;  // day numbers, inclusive
   std::optional<std::int64_t> to;
-  format how = format::table;
+  Format how = Format::table;
   std::size_t barColumns = 0;  // the terminal's width when bars are drawn; 0 for none
 };
-int reportTakings(const adminRun& run, const reportOptions& options);
+int reportTakings(const AdminRun& run, const ReportOptions& options);
 
 #endif  // VELVARIN_ADMIN_COMMANDS_H_

@@ -5,20 +5,20 @@
 #include "admin/bookings.h"
 #include "admin/commands.h"
 
-int listBookings(const adminRun& run, format how, const std::vector<std::string>& numbers) {
-  uniqueFd fd = run.openForReading();
+int listBookings(const AdminRun& run, Format how, const std::vector<std::string>& numbers) {
+  UniqueFd fd = run.openForReading();
   if (!fd.isOpen()) return 2;
   const std::unordered_set<std::string_view> wanted(numbers.begin(), numbers.end());
-  auto chosen = [&](const rawRecord& r) { return wanted.empty() || wanted.contains(r.fields[0]); };
+  auto chosen = [&](const RawRecord& r) { return wanted.empty() || wanted.contains(r.fields[0]); };
 
   BookingWriter writer(run.out, how);
   // A table is measured in a first pass; the second one stops where the
   // first ended, should bookings be added meanwhile.
   std::uint64_t end = UINT64_MAX;
   std::size_t measured = 0;
-  if (how == format::table) {
+  if (how == Format::table) {
     RecordStream stream(fd.get());
-    while (const rawRecord* r = stream.next()) {
+    while (const RawRecord* r = stream.next()) {
       if (!chosen(*r)) continue;
       ++measured;
       writer.measure(r->line, r->fields);
@@ -27,10 +27,10 @@ int listBookings(const adminRun& run, format how, const std::vector<std::string>
     end = stream.size();
   }
   // A table of no bookings is nothing at all; CSV always has its header.
-  if (how != format::table || measured > 0) writer.header();
+  if (how != Format::table || measured > 0) writer.header();
   std::size_t found = 0;
   RecordStream stream(fd.get());
-  while (const rawRecord* r = stream.next()) {
+  while (const RawRecord* r = stream.next()) {
     if (r->start >= end) break;
     if (!chosen(*r)) continue;
     ++found;

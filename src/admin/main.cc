@@ -15,8 +15,8 @@
 
 namespace {
 
-const std::map<std::string, format> kFormats = {
-    {"table", format::table}, {"csv", format::csv}, {"json", format::json}};
+const std::map<std::string, Format> kFormats = {
+    {"table", Format::table}, {"csv", Format::csv}, {"json", Format::json}};
 
 const std::vector<std::string> kReportFields = {"movie", "date",     "house",
                                                 "type",  "customer", "time"};
@@ -124,9 +124,9 @@ int run(int argc, char** argv) {
 
   Output out(STDOUT_FILENO);
   Output err(STDERR_FILENO);
-  adminRun run{file, out, err, {}};
+  AdminRun run{file, out, err, {}};
   auto pickOf = [](const CLI::Option* line, std::uint64_t value, bool all) {
-    pick which;
+    Pick which;
     if (line->count() > 0) which.line = value;
     which.all = all;
     return which;
@@ -144,7 +144,7 @@ int run(int argc, char** argv) {
   }
   if (check->parsed()) return checkFile(run, duplicates);
 
-  reportOptions options;
+  ReportOptions options;
   options.by = *fieldNamed(by);
   options.how = kFormats.at(reportFormat);
   for (auto [text, day, name] :
@@ -156,7 +156,7 @@ int run(int argc, char** argv) {
       return 2;
     }
   }
-  if (options.how == format::table) options.barColumns = terminalColumns();
+  if (options.how == Format::table) options.barColumns = terminalColumns();
   return reportTakings(run, options);
 }
 

@@ -35,7 +35,7 @@ std::optional<std::int64_t> dayNumber(std::string_view date) {
 
 namespace {
 
-struct totals {
+struct Totals {
   std::uint64_t bookings = 0;
   std::int64_t guests = 0;
   std::int64_t fee = 0;
@@ -43,11 +43,11 @@ struct totals {
 
 // The groups by their text: open addressing with a cheap hash, as a report
 // looks up one group per booking.
-class groupTable {
+class GroupTable {
  public:
-  using group = std::pair<std::string, totals>;
+  using Group = std::pair<std::string, Totals>;
 
-  totals& operator[](std::string_view key) {
+  Totals& operator[](std::string_view key) {
     std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
       if (slots_[i] == kEmpty) {
@@ -56,13 +56,13 @@ class groupTable {
           return (*this)[key];
         }
         slots_[i] = groups_.size();
-        groups_.emplace_back(std::string(key), totals{});
+        groups_.emplace_back(std::string(key), Totals{});
         return groups_.back().second;
       }
       if (groups_[slots_[i]].first == key) return groups_[slots_[i]].second;
     }
   }
-  [[nodiscard]] const std::vector<group>& groups() const { return groups_; }
+  [[nodiscard]] const std::vector<Group>& groups() const { return groups_; }
 
  private:
   static constexpr std::size_t kEmpty = SIZE_MAX;
@@ -91,25 +91,25 @@ class groupTable {
   }
 
   std::vector<std::size_t> slots_ = std::vector<std::size_t>(64, kEmpty);
-  std::vector<group> groups_;
+  std::vector<Group> groups_;
 };
 
-using group = groupTable::group;
+using Group = GroupTable::Group;
 
 // The order of the groups: by text in byte order, except that dates go by
 // the calendar and house and time by number, each before the texts that
 // are none.
-std::vector<const group*> ordered(const groupTable& groups, field by) {
-  std::vector<const group*> order;
-  for (const group& g : groups.groups()) order.push_back(&g);
+std::vector<const Group*> ordered(const GroupTable& groups, Field by) {
+  std::vector<const Group*> order;
+  for (const Group& g : groups.groups()) order.push_back(&g);
   auto rank = [by](const std::string& key) -> std::optional<std::int64_t> {
-    if (by == field::date) return dayNumber(key);
-    if (by == field::house || by == field::time) {
+    if (by == Field::date) return dayNumber(key);
+    if (by == Field::house || by == Field::time) {
       if (std::optional<std::int32_t> n = plainInt32(key)) return *n;
     }
     return std::nullopt;
   };
-  std::sort(order.begin(), order.end(), [&](const group* a, const group* b) {
+  std::sort(order.begin(), order.end(), [&](const Group* a, const Group* b) {
     std::optional<std::int64_t> ra = rank(a->first);
     std::optional<std::int64_t> rb = rank(b->first);
     if (ra && rb && *ra != *rb) return *ra < *rb;
@@ -120,17 +120,17 @@ std::vector<const group*> ordered(const groupTable& groups, field by) {
 }
 
 // The groups of the bookings read, and how many were left out.
-class tally {
+class Tally {
  public:
-  explicit tally(const reportOptions& options)
+  explicit Tally(const ReportOptions& options)
       : options_(options), by_(static_cast<std::size_t>(options.by)) {}
 
-  void record(const rawRecord& r) {
-    std::optional<std::int32_t> guests = plainInt32(r[field::guests]);
-    std::optional<std::int32_t> fee = plainInt32(r[field::fee]);
+  void record(const RawRecord& r) {
+    std::optional<std::int32_t> guests = plainInt32(r[Field::guests]);
+    std::optional<std::int32_t> fee = plainInt32(r[Field::fee]);
     std::optional<std::int64_t> day;
     const bool ranged = options_.from || options_.to;
-    if (ranged) day = dayNumber(r[field::date]);
+    if (ranged) day = dayNumber(r[Field::date]);
     if (!guests || !fee || (ranged && !day)) {
       ++leftOut;
       return;
@@ -138,17 +138,17 @@ class tally {
     if ((options_.from && *day < *options_.from) || (options_.to && *day > *options_.to)) {
       return;
     }
-    totals& sums = groups[r.fields[by_]];
+    Totals& sums = groups[r.fields[by_]];
     ++sums.bookings;
     sums.guests += *guests;
     sums.fee += *fee;
   }
 
-  groupTable groups;
+  GroupTable groups;
   std::uint64_t leftOut = 0;
 
  private:
-  const reportOptions& options_;
+  const ReportOptions& options_;
   std::size_t by_;
 };
 
@@ -162,15 +162,15 @@ std::string bar(std::size_t eighths) {
 
 }  // namespace
 
-int reportTakings(const adminRun& run, const reportOptions& options) {
-  uniqueFd fd = run.openForReading();
+int reportTakings(const AdminRun& run, const ReportOptions& options) {
+  UniqueFd fd = run.openForReading();
   if (!fd.isOpen()) return 2;
   const bool ranged = options.from || options.to;
-  tally counted(options);
+  Tally counted(options);
   RecordStream stream(fd.get());
-  while (const rawRecord* r = stream.next()) counted.record(*r);
+  while (const RawRecord* r = stream.next()) counted.record(*r);
   if (stream.failed()) return run.fileError(EIO);
-  const groupTable& groups = counted.groups;
+  const GroupTable& groups = counted.groups;
   const std::uint64_t leftOut = counted.leftOut;
   if (leftOut > 0) {
     run.say(std::to_string(leftOut) + (leftOut == 1 ? " booking" : " bookings") +
@@ -178,18 +178,18 @@ int reportTakings(const adminRun& run, const reportOptions& options) {
             (ranged ? ", or show date not a DD-MM-YYYY day" : ""));
   }
 
-  const std::vector<const group*> order = ordered(groups, options.by);
+  const std::vector<const Group*> order = ordered(groups, options.by);
   const std::string name = kFieldNames[static_cast<std::size_t>(options.by)];
   Output& out = run.out;
-  if (options.how == format::csv) {
+  if (options.how == Format::csv) {
     out << name << ",bookings,guests,fee\r\n";
-    for (const group* g : order) {
+    for (const Group* g : order) {
       writeCsvField(out, g->first);
       out << ',' << std::to_string(g->second.bookings) << ',' << std::to_string(g->second.guests)
           << ',' << std::to_string(g->second.fee) << "\r\n";
     }
-  } else if (options.how == format::json) {
-    for (const group* g : order) {
+  } else if (options.how == Format::json) {
+    for (const Group* g : order) {
       out << "{\"" << name << "\":";
       writeJsonValue(out, g->first);
       out << ",\"bookings\":" << std::to_string(g->second.bookings)
@@ -198,9 +198,9 @@ int reportTakings(const adminRun& run, const reportOptions& options) {
     }
   } else {
     Table table({{name, false}, {"bookings", true}, {"guests", true}, {"fee", true}});
-    totals all;
+    Totals all;
     std::vector<std::array<std::string, 3>> numbers;
-    for (const group* g : order) {
+    for (const Group* g : order) {
       numbers.push_back({std::to_string(g->second.bookings), std::to_string(g->second.guests),
                          std::to_string(g->second.fee)});
       table.measure({g->first, numbers.back()[0], numbers.back()[1], numbers.back()[2]});
@@ -213,7 +213,7 @@ int reportTakings(const adminRun& run, const reportOptions& options) {
     table.measure({"total", sums[0], sums[1], sums[2]});
     // Bars share out what the terminal has left beside the table.
     std::int64_t most = 0;
-    for (const group* g : order) most = std::max(most, g->second.fee);
+    for (const Group* g : order) most = std::max(most, g->second.fee);
     const std::size_t room =
         options.barColumns > table.width() + 2 ? options.barColumns - table.width() - 2 : 0;
     table.printHeader(out);

@@ -18,8 +18,8 @@ std::size_t widthOf(std::string_view text) {
 
 }  // namespace
 
-Table::Table(std::vector<column> columns) : columns_(std::move(columns)) {
-  for (const column& c : columns_) widths_.push_back(c.header.size());
+Table::Table(std::vector<Column> columns) : columns_(std::move(columns)) {
+  for (const Column& c : columns_) widths_.push_back(c.header.size());
 }
 
 void Table::measure(const std::vector<std::string_view>& cells) {
@@ -30,7 +30,7 @@ void Table::measure(const std::vector<std::string_view>& cells) {
 
 void Table::printHeader(Output& out) const {
   std::vector<std::string_view> headers;
-  for (const column& c : columns_) headers.emplace_back(c.header);
+  for (const Column& c : columns_) headers.emplace_back(c.header);
   print(out, headers);
 }
 

@@ -12,11 +12,11 @@
 
 class Table {
  public:
-  struct column {
+  struct Column {
     std::string header;
     bool right = false;  // numbers stand flush right
   };
-  explicit Table(std::vector<column> columns);
+  explicit Table(std::vector<Column> columns);
 
   // Widens the columns to hold `cells`.
   void measure(const std::vector<std::string_view>& cells);
@@ -28,7 +28,7 @@ class Table {
   [[nodiscard]] std::size_t width() const;
 
  private:
-  std::vector<column> columns_;
+  std::vector<Column> columns_;
   std::vector<std::size_t> widths_;
 };
 

@@ -8,15 +8,15 @@
 namespace {
 
 // Bytes that a JSON string cannot hold as they are.
-struct byteClass {
+struct ByteClass {
   bool json[256] = {};
-  constexpr byteClass() {
+  constexpr ByteClass() {
     for (int c = 0; c < 0x20; ++c) json[c] = true;
     for (int c = 0x80; c < 0x100; ++c) json[c] = true;
     json[static_cast<unsigned char>('"')] = json[static_cast<unsigned char>('\\')] = true;
   }
 };
-constexpr byteClass kSpecial;
+constexpr ByteClass kSpecial;
 
 }  // namespace
 
@@ -110,14 +110,14 @@ void writeCsvField(Output& out, std::string_view text) {
 
 namespace {
 
-struct range {
+struct Range {
   std::int32_t first;
   std::int32_t last;
 };
 
 // Characters that take no column of their own: combining marks and the
 // zero-width format characters most often met.
-constexpr std::array<range, 14> kZeroWidth = {{{0x0300, 0x036F},
+constexpr std::array<Range, 14> kZeroWidth = {{{0x0300, 0x036F},
                                                {0x0483, 0x0489},
                                                {0x0591, 0x05BD},
                                                {0x0610, 0x061A},
@@ -134,7 +134,7 @@ constexpr std::array<range, 14> kZeroWidth = {{{0x0300, 0x036F},
 
 // Characters that take two columns: East Asian wide and fullwidth forms,
 // and emoji.
-constexpr std::array<range, 13> kWide = {{{0x1100, 0x115F},
+constexpr std::array<Range, 13> kWide = {{{0x1100, 0x115F},
                                           {0x2329, 0x232A},
                                           {0x2E80, 0x303E},
                                           {0x3040, 0xA4CF},
@@ -149,8 +149,8 @@ constexpr std::array<range, 13> kWide = {{{0x1100, 0x115F},
                                           {0x20000, 0x3FFFD}}};
 
 template <std::size_t N>
-bool within(const std::array<range, N>& ranges, std::int32_t codePoint) {
-  for (const range& r : ranges) {
+bool within(const std::array<Range, N>& ranges, std::int32_t codePoint) {
+  for (const Range& r : ranges) {
     if (codePoint >= r.first && codePoint <= r.last) return true;
   }
   return false;

@@ -67,6 +67,6 @@ navOutcome addMov(Session& session) {
     console.print(appendRecord(record, session.ticketFile).ok() ? "Record insert sucessful!"
                                                                 : "File not found!");
     console.print("\n");
-  } while (askAnother(console, "Add another record (y/n)?") == anotherAnswer::again);
+  } while (askAnother(console, "Add another record (y/n)?") == AnotherAnswer::again);
   return navOutcome::toStart;
 }

@@ -5,7 +5,7 @@
 navOutcome dispMov(Session& session) {
   Console& console = session.console;
   console.print("\n");
-  uniqueFd fd = openTicketFile(session.ticketFile);
+  UniqueFd fd = openTicketFile(session.ticketFile);
   if (!fd.isOpen() || !console.copyFile(fd.get())) {
     console.print("File not found!");
     throw SessionEnd{1};

@@ -30,17 +30,17 @@ constexpr std::array<std::string_view, kFields> kLabels = {
 constexpr std::size_t kAnswerHeld = std::size_t{4} << 20;
 constexpr std::size_t kRecordHeld = std::size_t{8} << 20;
 
-using pieceSink = std::function<void(std::string_view)>;
+using PieceSink = std::function<void(std::string_view)>;
 // Hands the whole text of a field to the sink; false if reading it failed.
-using fieldReader = std::function<bool(field, const pieceSink&)>;
+using FieldReader = std::function<bool(Field, const PieceSink&)>;
 
 // Shows a found record; false if reading one of its fields failed.
-bool show(Console& console, const fieldReader& read) {
+bool show(Console& console, const FieldReader& read) {
   bool ok = true;
-  const pieceSink print = [&](std::string_view piece) { console.print(piece); };
+  const PieceSink print = [&](std::string_view piece) { console.print(piece); };
   for (std::size_t i = 0; i < kFields && ok; ++i) {
     console.print(kLabels[i]);
-    ok = read(static_cast<field>(i), print);
+    ok = read(static_cast<Field>(i), print);
     // The booking number's line shows only the number.
     if (i > 0) console.print("\n");
   }
@@ -65,19 +65,19 @@ std::optional<bool> holds(const RecordStream& stream, std::uint64_t offset, std:
 std::optional<std::size_t> showShortMatches(Console& console, RecordStream& stream,
                                             std::string_view answer) {
   std::size_t found = 0;
-  while (const rawRecord* r = stream.next(answer)) {
+  while (const RawRecord* r = stream.next(answer)) {
     if (r->cut) {
-      const rawRecord::span word = r->spans[0];
+      const RawRecord::Span word = r->spans[0];
       if (word.size != answer.size()) continue;
       std::optional<bool> same = holds(stream, word.offset, answer);
       if (!same) return std::nullopt;
       if (!*same) continue;
-    } else if ((*r)[field::booking] != answer) {
+    } else if ((*r)[Field::booking] != answer) {
       continue;
     }
     ++found;
     if (!show(console,
-              [&](field f, const pieceSink& sink) { return stream.pieces(*r, f, sink); })) {
+              [&](Field f, const PieceSink& sink) { return stream.pieces(*r, f, sink); })) {
       return std::nullopt;
     }
   }
@@ -90,16 +90,16 @@ std::optional<std::size_t> showShortMatches(Console& console, RecordStream& stre
 // and the rest of the answer, as it is read, rules them out.
 std::optional<std::size_t> showLongMatches(Console& console, RecordStream& stream,
                                            std::string_view start) {
-  using place = std::array<rawRecord::span, kFields>;
-  std::vector<place> candidates;
-  while (const rawRecord* r = stream.next()) {
-    const rawRecord::span word = stream.spanOf(*r, field::booking);
+  using Place = std::array<RawRecord::Span, kFields>;
+  std::vector<Place> candidates;
+  while (const RawRecord* r = stream.next()) {
+    const RawRecord::Span word = stream.spanOf(*r, Field::booking);
     if (word.size <= start.size()) continue;
     std::optional<bool> same = holds(stream, word.offset, start);
     if (!same) return std::nullopt;
     if (!*same) continue;
-    place& p = candidates.emplace_back();
-    for (std::size_t i = 0; i < kFields; ++i) p[i] = stream.spanOf(*r, static_cast<field>(i));
+    Place& p = candidates.emplace_back();
+    for (std::size_t i = 0; i < kFields; ++i) p[i] = stream.spanOf(*r, static_cast<Field>(i));
   }
   if (stream.failed()) return std::nullopt;
 
@@ -109,7 +109,7 @@ std::optional<std::size_t> showLongMatches(Console& console, RecordStream& strea
   bool failed = false;
   while (more) {
     more = console.wordPart(part, kAnswerHeld);
-    std::erase_if(candidates, [&](const place& p) {
+    std::erase_if(candidates, [&](const Place& p) {
       if (failed || p[0].size < read + part.size()) return true;
       std::optional<bool> same = holds(stream, p[0].offset + read, part);
       failed = !same;
@@ -118,10 +118,10 @@ std::optional<std::size_t> showLongMatches(Console& console, RecordStream& strea
     read += part.size();
   }
   if (failed) return std::nullopt;
-  std::erase_if(candidates, [&](const place& p) { return p[0].size != read; });
-  for (const place& p : candidates) {
-    if (!show(console, [&](field f, const pieceSink& sink) {
-          const rawRecord::span span = p[static_cast<std::size_t>(f)];
+  std::erase_if(candidates, [&](const Place& p) { return p[0].size != read; });
+  for (const Place& p : candidates) {
+    if (!show(console, [&](Field f, const PieceSink& sink) {
+          const RawRecord::Span span = p[static_cast<std::size_t>(f)];
           return stream.readBack(span.offset, span.size, sink);
         })) {
       return std::nullopt;
@@ -137,7 +137,7 @@ void showMatches(Session& session) {
   console.wordStart();
   std::string answer;
   const bool longer = console.wordPart(answer, kAnswerHeld);
-  uniqueFd fd = openTicketFile(session.ticketFile);
+  UniqueFd fd = openTicketFile(session.ticketFile);
   std::optional<std::size_t> found;
   if (fd.isOpen()) {
     RecordStream stream(fd.get(), std::size_t{1} << 20, kRecordHeld);
@@ -161,6 +161,6 @@ navOutcome findMov(Session& session) {
   do {
     console.print("Enter booking number: ");
     showMatches(session);
-  } while (askAnother(console, "\nFind another record (y/n)?") == anotherAnswer::again);
+  } while (askAnother(console, "\nFind another record (y/n)?") == AnotherAnswer::again);
   return navOutcome::toStart;
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-struct genre {
+struct Genre {
   std::array<std::string_view, 3> titles;
   std::string_view backLine;
   std::string_view wrongAnswer;
@@ -13,7 +13,7 @@ struct genre {
 
 // The genres differ in small ways on purpose: genre 1 has the short back
 // line, genre 5 an empty line before its wrong-answer text.
-constexpr std::array<genre, 5> kGenres = {{
+constexpr std::array<Genre, 5> kGenres = {{
     {{"\n1.The Equalizer", "2.Mad Max: Fury Road", "3.John Wick 3"},
      "\nBack to main menu (1)",
      "Please select (1) or (2)!"},
@@ -55,7 +55,7 @@ navOutcome showmovie(Console& console) {
       console.print("Please select a correct number (1-6)!");
       continue;
     }
-    const genre& shown = kGenres[static_cast<std::size_t>(*choice - 1)];
+    const Genre& shown = kGenres[static_cast<std::size_t>(*choice - 1)];
     for (std::string_view title : shown.titles) console.printLine(title);
     console.printLine(shown.backLine);
     console.printLine("Choose another type of movie select (2)");

@@ -206,7 +206,7 @@ void Console::discardLine() {
 
 std::optional<std::int32_t> Console::readNumber() {
   skipSpace();
-  typedNumber number;
+  TypedNumber number;
   if (int c = peek(); c == '+' || c == '-') {
     number.sign(static_cast<char>(c));
     ++next_;

@@ -40,7 +40,7 @@ class Console {
   // Every answer below ends the session (SessionEnd) when the input ends
   // before the answer begins: with status 0, or 1 after a read error.
 
-  // Number answer: after white space, a number as typedNumber takes it
+  // Number answer: after white space, a number as TypedNumber takes it
   // (text/record_format.h), up to the first byte that is no digit.
   // Returns nullopt for a wrong value (no digits, or too large for 32 bits);
   // the rest of that input line is then discarded.

@@ -6,9 +6,9 @@
 
 #include "console/console.h"
 
-enum class anotherAnswer { again, back };
+enum class AnotherAnswer { again, back };
 
 // askAnother: asks `question` until the answer starts with y or n.
-anotherAnswer askAnother(Console& console, std::string_view question);
+AnotherAnswer askAnother(Console& console, std::string_view question);
 
 #endif  // VELVARIN_CONSOLE_FOLLOW_UP_H_

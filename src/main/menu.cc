@@ -14,15 +14,15 @@ navOutcome modMov(Session&) { return navOutcome::toMenu; }
 navOutcome delMov(Session&) { return navOutcome::toMenu; }
 navOutcome allMovies(Session& session) { return showmovie(session.console); }
 
-using operation = navOutcome (*)(Session&);
+using Operation = navOutcome (*)(Session&);
 
-struct menuEntry {
+struct MenuEntry {
   std::string_view line;
-  operation run;  // null for Quit
+  Operation run;  // null for Quit
 };
 
 // Choice n is entry n - 1.
-constexpr std::array<menuEntry, 7> kMenu = {{
+constexpr std::array<MenuEntry, 7> kMenu = {{
     {"\n 1. Add New Movie Ticketing Record(s)", addMov},
     {"\n 2. Display All Movie Ticketing Records", dispMov},
     {"\n 3. Modify Movie Ticketing Record(s)", modMov},
@@ -33,10 +33,10 @@ constexpr std::array<menuEntry, 7> kMenu = {{
 }};
 
 // Shows the menu and returns the operation chosen; null means Quit.
-operation chooseOperation(Console& console) {
+Operation chooseOperation(Console& console) {
   for (;;) {
     console.printLine("\n\n--<:Main Menu:>--");
-    for (const menuEntry& entry : kMenu) console.printLine(entry.line);
+    for (const MenuEntry& entry : kMenu) console.printLine(entry.line);
     console.print("\nWhat is your option (1-7)? ");
     std::optional<std::int32_t> choice = console.readNumber();
     if (choice && *choice >= 1 && *choice <= static_cast<std::int32_t>(kMenu.size())) {
@@ -54,7 +54,7 @@ void menuLoop(Session& session) {
     console.printLine("\n\t*** Welcome to Velvarin ***");
     navOutcome next = navOutcome::toMenu;
     while (next == navOutcome::toMenu) {
-      operation chosen = chooseOperation(console);
+      Operation chosen = chooseOperation(console);
       if (chosen == nullptr) {
         console.print("See you next time :)");
         return;

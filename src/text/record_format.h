@@ -45,7 +45,7 @@ constexpr bool isDecimalDigit(int c) { return c >= '0' && c <= '9'; }
 // leading zeros allowed, within 32 bits. Fed a byte at a time, so that the
 // console can read one from a stream and stop at the first byte that is no
 // digit; typedInt32 below takes a whole text so.
-class typedNumber {
+class TypedNumber {
  public:
   // Takes '+' or '-'; only before the first digit.
   constexpr void sign(char c) { negative_ = c == '-'; }
@@ -74,7 +74,7 @@ class typedNumber {
 
 // The value of `text` if it is, all of it, a number as an operator types it.
 constexpr std::optional<std::int32_t> typedInt32(std::string_view text) {
-  typedNumber number;
+  TypedNumber number;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
     number.sign(text[0]);
     text.remove_prefix(1);

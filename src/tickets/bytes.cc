@@ -282,44 +282,44 @@ __attribute__((target("avx2,bmi"))) bool wellFormedAvx2(const unsigned char* tex
 
 #endif
 
-constexpr bytePrimitives kPortable = {findLineBreaksPortable, skipLineBreaksPortable, anyOfPortable,
+constexpr BytePrimitives kPortable = {findLineBreaksPortable, skipLineBreaksPortable, anyOfPortable,
                                       wellFormedPortable};
 #if defined(__x86_64__)
-constexpr bytePrimitives kSse2 = {findLineBreaksSse2, skipLineBreaksSse2, anyOfSse2,
+constexpr BytePrimitives kSse2 = {findLineBreaksSse2, skipLineBreaksSse2, anyOfSse2,
                                   wellFormedSse2};
-constexpr bytePrimitives kAvx2 = {findLineBreaksAvx2, skipLineBreaksAvx2, anyOfAvx2,
+constexpr BytePrimitives kAvx2 = {findLineBreaksAvx2, skipLineBreaksAvx2, anyOfAvx2,
                                   wellFormedAvx2};
 #endif
 
-simdLevel bestSimd() {
+SimdLevel bestSimd() {
 #if defined(__x86_64__)
-  return __builtin_cpu_supports("avx2") ? simdLevel::avx2 : simdLevel::sse2;
+  return __builtin_cpu_supports("avx2") ? SimdLevel::avx2 : SimdLevel::sse2;
 #else
-  return simdLevel::portable;
+  return SimdLevel::portable;
 #endif
 }
 
 }  // namespace
 
-simdLevel chosenSimd() {
-  static const simdLevel level = [] {
-    const simdLevel best = bestSimd();
+SimdLevel chosenSimd() {
+  static const SimdLevel level = [] {
+    const SimdLevel best = bestSimd();
     const char* asked = std::getenv("VELVARIN_SIMD");
     if (asked == nullptr) return best;
-    if (std::strcmp(asked, "portable") == 0) return simdLevel::portable;
-    if (std::strcmp(asked, "sse2") == 0) return std::min(best, simdLevel::sse2);
+    if (std::strcmp(asked, "portable") == 0) return SimdLevel::portable;
+    if (std::strcmp(asked, "sse2") == 0) return std::min(best, SimdLevel::sse2);
     return best;
   }();
   return level;
 }
 
-const bytePrimitives* primitivesOf(simdLevel level) {
+const BytePrimitives* primitivesOf(SimdLevel level) {
   if (level > bestSimd()) return nullptr;
   switch (level) {
 #if defined(__x86_64__)
-    case simdLevel::avx2:
+    case SimdLevel::avx2:
       return &kAvx2;
-    case simdLevel::sse2:
+    case SimdLevel::sse2:
       return &kSse2;
 #endif
     default:
@@ -327,7 +327,7 @@ const bytePrimitives* primitivesOf(simdLevel level) {
   }
 }
 
-const bytePrimitives& chosenPrimitives() {
-  static const bytePrimitives& chosen = *primitivesOf(chosenSimd());
+const BytePrimitives& chosenPrimitives() {
+  static const BytePrimitives& chosen = *primitivesOf(chosenSimd());
   return chosen;
 }

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class simdLevel { portable, sse2, avx2 };
+enum class SimdLevel { portable, sse2, avx2 };
 
-struct bytePrimitives {
+struct BytePrimitives {
   // findLineBreaks: stores the offsets of the first `want` line breaks in
   // [from, size) of `bytes` in `out`; returns how many it found.
   unsigned (*findLineBreaks)(const char* bytes, std::size_t from, std::size_t size, unsigned want,
@@ -28,11 +28,11 @@ struct bytePrimitives {
 // The level in use: the widest the processor runs, or a narrower one that
 // VELVARIN_SIMD=sse2 or =portable in the environment asks for, so that each
 // can be tried on any machine.
-simdLevel chosenSimd();
+SimdLevel chosenSimd();
 // The versions of `level`, if the processor runs it.
-const bytePrimitives* primitivesOf(simdLevel level);
+const BytePrimitives* primitivesOf(SimdLevel level);
 // The versions of the chosen level.
-const bytePrimitives& chosenPrimitives();
+const BytePrimitives& chosenPrimitives();
 
 // decodeUtf8: the length of the character at `p` (of `left` bytes, at least
 // one) and its code point; for bytes that are not UTF-8, the length of

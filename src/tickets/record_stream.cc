@@ -83,7 +83,7 @@ void RecordStream::gap(std::size_t from, std::size_t to) {
   if (gaps_ && to > from) gaps_(std::string_view(buf_.get() + from, to - from), line_);
 }
 
-const rawRecord* RecordStream::read(const std::string_view* number) {
+const RawRecord* RecordStream::read(const std::string_view* number) {
   for (;;) {
     const char* bytes = buf_.get();
     if (skipping_ > 0) {
@@ -139,7 +139,7 @@ const rawRecord* RecordStream::read(const std::string_view* number) {
       continue;
     }
 
-    rawRecord& r = record_;
+    RawRecord& r = record_;
     r.cut = false;
     r.line = line_;
     r.start = base_ + pos_;
@@ -201,8 +201,8 @@ void keep(std::string& text, const char* from, const char* to) {
 
 }  // namespace
 
-const rawRecord* RecordStream::frameLong() {
-  rawRecord& r = record_;
+const RawRecord* RecordStream::frameLong() {
+  RawRecord& r = record_;
   for (std::string& text : cutTexts_) text.clear();
   std::string& lead = cutTexts_[kFields];
   std::string& rest = cutTexts_[kFields + 1];
@@ -210,7 +210,7 @@ const rawRecord* RecordStream::frameLong() {
   r.line = line_;
   r.start = base_ + pos_;
 
-  enum class part { lead, word, rest, line } now = part::lead;
+  enum class Part { lead, word, rest, line } now = Part::lead;
   std::uint64_t wordStart = 0;
   std::uint64_t wordEnd = 0;
   std::array<std::uint64_t, kFields> lineEnd{};  // offset of each line's line break
@@ -231,7 +231,7 @@ const rawRecord* RecordStream::frameLong() {
     while (q < end && breaks < kFields) {
       const char* from = q;
       switch (now) {
-        case part::lead:
+        case Part::lead:
           while (q < end && isWhiteSpace(*q) && *q != '\n') ++q;
           keep(lead, from, q);
           if (q == end) break;
@@ -244,27 +244,27 @@ const rawRecord* RecordStream::frameLong() {
             r.start = offset(q);
             lead.clear();
           } else {
-            now = part::word;
+            now = Part::word;
             wordStart = offset(q);
           }
           break;
-        case part::word:
+        case Part::word:
           while (q < end && !isWhiteSpace(*q)) ++q;
           keep(cutTexts_[0], from, q);
           if (q < end) {
-            now = part::rest;
+            now = Part::rest;
             wordEnd = offset(q);
           }
           break;
-        case part::rest:
-        case part::line: {
+        case Part::rest:
+        case Part::line: {
           const auto* lineBreak =
               static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q)));
           q = lineBreak != nullptr ? lineBreak : end;
-          keep(now == part::rest ? rest : cutTexts_[breaks], from, q);
+          keep(now == Part::rest ? rest : cutTexts_[breaks], from, q);
           if (lineBreak != nullptr) {
             lineEnd[breaks++] = offset(q);
-            now = part::line;
+            now = Part::line;
             ++q;
           }
           break;
@@ -274,14 +274,14 @@ const rawRecord* RecordStream::frameLong() {
     at += static_cast<std::uint64_t>(n);
   }
   const std::uint64_t fileEnd = at;
-  if (now == part::lead) {
+  if (now == Part::lead) {
     // Nothing but white space up to the end of the file.
     longGap(r.start, fileEnd);
     base_ = fileEnd;
     size_ = pos_ = 0;
     return nullptr;
   }
-  if (now == part::word) wordEnd = fileEnd;
+  if (now == Part::word) wordEnd = fileEnd;
 
   r.lead = lead;
   r.rest = rest;
@@ -327,7 +327,7 @@ void RecordStream::longGap(std::uint64_t from, std::uint64_t to) {
   readBack(from, to - from, [&](std::string_view piece) { gaps_(piece, line_); });
 }
 
-rawRecord::span RecordStream::spanOf(const rawRecord& r, field f) const {
+RawRecord::Span RecordStream::spanOf(const RawRecord& r, Field f) const {
   const auto i = static_cast<std::size_t>(f);
   if (r.cut) return r.spans[i];
   std::string_view text = r.fields[i];
@@ -335,13 +335,13 @@ rawRecord::span RecordStream::spanOf(const rawRecord& r, field f) const {
   return {base_ + static_cast<std::uint64_t>(text.data() - buf_.get()), text.size()};
 }
 
-bool RecordStream::pieces(const rawRecord& r, field f,
+bool RecordStream::pieces(const RawRecord& r, Field f,
                           const std::function<void(std::string_view)>& sink) const {
   if (!r.cut) {
     sink(r[f]);
     return true;
   }
-  const rawRecord::span span = r.spans[static_cast<std::size_t>(f)];
+  const RawRecord::Span span = r.spans[static_cast<std::size_t>(f)];
   return readBack(span.offset, span.size, sink);
 }
 

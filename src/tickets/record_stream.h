@@ -16,12 +16,12 @@
 #include "tickets/bytes.h"
 
 // The fields of a record, in file order.
-enum class field { booking, customer, movie, date, time, guests, house, type, fee };
+enum class Field { booking, customer, movie, date, time, guests, house, type, fee };
 constexpr std::size_t kFields = 9;
 
 // One record as it stands in the file. The views are valid until the next
 // record is read.
-struct rawRecord {
+struct RawRecord {
   std::uint64_t line = 0;   // 1-based line of the booking-number word
   std::uint64_t start = 0;  // offset of the start of that line
   std::uint64_t end = 0;    // offset just past the record's last line
@@ -38,26 +38,26 @@ struct rawRecord {
   // holds only the first bytes of its text, and `spans` says where the whole
   // of each field stands in the file.
   bool cut = false;
-  struct span {
+  struct Span {
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
   };
-  std::array<span, kFields> spans{};
+  std::array<Span, kFields> spans{};
 
-  [[nodiscard]] std::string_view operator[](field f) const {
+  [[nodiscard]] std::string_view operator[](Field f) const {
     return fields[static_cast<std::size_t>(f)];
   }
 };
 
 // Receives the bytes between records (white space only), in order and
 // piece by piece, with the 1-based line number at which each piece begins.
-using gapSink = std::function<void(std::string_view piece, std::uint64_t line)>;
+using GapSink = std::function<void(std::string_view piece, std::uint64_t line)>;
 
 class RecordStream {
  public:
   // Reads the open file `fd` from its start, `blockSize` bytes at a time;
   // the buffer grows only for a record longer than that, and never past
-  // `limit` bytes: a longer record comes cut (see rawRecord::cut).
+  // `limit` bytes: a longer record comes cut (see RawRecord::cut).
   explicit RecordStream(int fd, std::size_t blockSize = std::size_t{1} << 20,
                         std::size_t limit = SIZE_MAX);
   ~RecordStream();
@@ -65,19 +65,19 @@ class RecordStream {
   RecordStream& operator=(const RecordStream&) = delete;
 
   // Where the bytes between records go; none by default.
-  void onGap(gapSink sink) { gaps_ = std::move(sink); }
+  void onGap(GapSink sink) { gaps_ = std::move(sink); }
 
   // The next record, or null at the end of the file or after a read error.
-  const rawRecord* next() { return read(nullptr); }
+  const RawRecord* next() { return read(nullptr); }
   // The same, but records whose booking-number word is surely not `number`
   // are passed over unframed, their line breaks counted a block at a time;
   // the caller still compares the word. Gaps are not handed on.
-  const rawRecord* next(std::string_view number) { return read(&number); }
+  const RawRecord* next(std::string_view number) { return read(&number); }
   // Hands the whole text of field `f` of `r`, the record last read, to
   // `sink`, piece by piece; false if reading it back failed.
-  bool pieces(const rawRecord& r, field f, const std::function<void(std::string_view)>& sink) const;
+  bool pieces(const RawRecord& r, Field f, const std::function<void(std::string_view)>& sink) const;
   // Where field `f` of `r`, the record last read, stands in the file.
-  [[nodiscard]] rawRecord::span spanOf(const rawRecord& r, field f) const;
+  [[nodiscard]] RawRecord::Span spanOf(const RawRecord& r, Field f) const;
   // Hands `size` bytes of the file from `offset` to `sink`, piece by piece;
   // false if reading them failed or the file ended first.
   bool readBack(std::uint64_t offset, std::uint64_t size,
@@ -89,13 +89,13 @@ class RecordStream {
   [[nodiscard]] std::uint64_t size() const { return base_ + size_; }
 
  private:
-  const rawRecord* read(const std::string_view* number);
+  const RawRecord* read(const std::string_view* number);
   // Makes room and reads more; false at the end of the file.
   bool refill();
   void gap(std::size_t from, std::size_t to);
   // Frames the record that starts at pos_ and does not fit in the buffer by
   // reading on through the file, keeping only the first bytes of each text.
-  const rawRecord* frameLong();
+  const RawRecord* frameLong();
   // Hands the bytes of the file in [from, to), a gap too long for the
   // buffer, to the gap sink.
   void longGap(std::uint64_t from, std::uint64_t to);
@@ -103,15 +103,15 @@ class RecordStream {
   [[nodiscard]] bool full() const { return pos_ == 0 && size_ == capacity_ && capacity_ >= limit_; }
 
   int fd_;
-  const bytePrimitives& bytes_;
+  const BytePrimitives& bytes_;
   std::size_t limit_;
   std::size_t capacity_;
   // Grown in place where the system can (realloc), and never filled ahead:
   // a record with a 256 MiB line costs about 256 MiB, not three times that.
-  struct freeBytes {
+  struct FreeBytes {
     void operator()(char* bytes) const { std::free(bytes); }
   };
-  std::unique_ptr<char, freeBytes> buf_;
+  std::unique_ptr<char, FreeBytes> buf_;
   std::size_t size_ = 0;    // bytes in buf_
   std::size_t pos_ = 0;     // where reading goes on in buf_
   std::uint64_t base_ = 0;  // the file offset of buf_[0]
@@ -119,8 +119,8 @@ class RecordStream {
   unsigned skipping_ = 0;   // line breaks left of a record passed over
   bool eof_ = false;
   bool failed_ = false;
-  gapSink gaps_;
-  rawRecord record_;
+  GapSink gaps_;
+  RawRecord record_;
   // The first bytes of a cut record's fields, lead and rest.
   std::array<std::string, kFields + 2> cutTexts_;
 };

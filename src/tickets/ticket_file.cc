@@ -34,9 +34,9 @@ std::string formatRecord(const movRecord& record) {
   return out;
 }
 
-uniqueFd openTicketFile(const std::string& path) {
+UniqueFd openTicketFile(const std::string& path) {
   // O_NONBLOCK keeps a FIFO from hanging the open; regular files ignore it.
-  uniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat st {};
   // Only a regular file holds bookings: a directory cannot be read, and a
   // device such as /dev/full or /dev/zero would never end.

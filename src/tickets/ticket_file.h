@@ -33,11 +33,11 @@ std::string formatRecord(const movRecord& record);
 // on stable storage; on failure the file is left as it was (a file made for
 // it stays, empty, where its directory could not be synced or the file
 // system has no hard links).
-fileStatus appendRecord(const movRecord& record, const std::string& path,
-                        const writerSetup& setup = {});
+FileStatus appendRecord(const movRecord& record, const std::string& path,
+                        const WriterSetup& setup = {});
 
 // Opens the ticket file at `path` for reading; not open when it is missing
 // or is not a readable regular file.
-uniqueFd openTicketFile(const std::string& path);
+UniqueFd openTicketFile(const std::string& path);
 
 #endif  // VELVARIN_TICKETS_TICKET_FILE_H_

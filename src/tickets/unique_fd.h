@@ -6,21 +6,21 @@
 
 #include <utility>
 
-class uniqueFd {
+class UniqueFd {
  public:
-  uniqueFd() = default;
-  explicit uniqueFd(int fd) : fd_(fd) {}
-  ~uniqueFd() { reset(); }
-  uniqueFd(uniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  uniqueFd& operator=(uniqueFd&& other) noexcept {
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
     if (this != &other) {
       reset();
       fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
   }
-  uniqueFd(const uniqueFd&) = delete;
-  uniqueFd& operator=(const uniqueFd&) = delete;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
 
   [[nodiscard]] int get() const { return fd_; }
   [[nodiscard]] bool isOpen() const { return fd_ >= 0; }

@@ -27,13 +27,13 @@
 #include "tickets/ticket_file.h"
 #include "tickets/unique_fd.h"
 
-ssize_t fileCalls::write(int fd, const void* data, std::size_t size) {
+ssize_t FileCalls::write(int fd, const void* data, std::size_t size) {
   return ::write(fd, data, size);
 }
-int fileCalls::fsync(int fd) { return ::fsync(fd); }
-int fileCalls::flock(int fd, int operation) { return ::flock(fd, operation); }
-int fileCalls::link(const char* from, const char* to) { return ::link(from, to); }
-void fileCalls::reached(writerStep) {}
+int FileCalls::fsync(int fd) { return ::fsync(fd); }
+int FileCalls::flock(int fd, int operation) { return ::flock(fd, operation); }
+int FileCalls::link(const char* from, const char* to) { return ::link(from, to); }
+void FileCalls::reached(WriterStep) {}
 
 std::string rewriteTemporary(const std::string& file) { return file + ".velvarin-new"; }
 
@@ -53,8 +53,8 @@ std::string directoryOf(const std::string& path) {
 
 // Syncs the directory that holds `path`, so that a name made or changed in
 // it survives a crash. 0 or the errno.
-int syncDirectory(const std::string& path, fileCalls& calls) {
-  uniqueFd fd(open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+int syncDirectory(const std::string& path, FileCalls& calls) {
+  UniqueFd fd(open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.isOpen()) return errno;
   // Some file systems cannot sync a directory at all (EINVAL); nothing more
   // can be done there.
@@ -70,9 +70,9 @@ void cutBack(int fd, off_t size) {
 
 // The name a write to `path` lands on, with its links followed: it is no
 // link, though it may not exist yet.
-struct writeTarget {
+struct WriteTarget {
   std::string path;
-  fileStatus status;
+  FileStatus status;
 };
 
 // Follows every link along `path`, one name at a time, as the kernel
@@ -81,8 +81,8 @@ struct writeTarget {
 // Linux keeps in sticky world-writable directories): another member of a
 // shared box office must not be able to lead a booking into somebody
 // else's files, neither at ticket.txt nor at a directory on the way to it.
-writeTarget resolveForWriting(const std::string& path) {
-  writeTarget target{path.starts_with('/') ? "" : ".", {}};
+WriteTarget resolveForWriting(const std::string& path) {
+  WriteTarget target{path.starts_with('/') ? "" : ".", {}};
   std::vector<std::string> names;  // still to walk, the next one last
   const auto walk = [&names](std::string_view text) {
     std::vector<std::string> parts;
@@ -93,7 +93,7 @@ writeTarget resolveForWriting(const std::string& path) {
     }
     names.insert(names.end(), parts.rbegin(), parts.rend());
   };
-  const auto fail = [&target](fileStatus status) {
+  const auto fail = [&target](FileStatus status) {
     target.status = status;
     return target;
   };
@@ -132,7 +132,7 @@ writeTarget resolveForWriting(const std::string& path) {
     if (stat(dir.c_str(), &holder) != 0) return fail({errno});
     if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && link.st_uid != geteuid() &&
         link.st_uid != holder.st_uid) {
-      return fail({EPERM, fileRefusal::untrustedLink});
+      return fail({EPERM, FileRefusal::untrustedLink});
     }
     char to[PATH_MAX];
     const ssize_t n = readlink(next.c_str(), to, sizeof to);
@@ -148,9 +148,9 @@ writeTarget resolveForWriting(const std::string& path) {
 // Wakes the calling thread at regular intervals with a signal whose handler
 // does nothing, so that a flock waiting in the kernel returns (EINTR) and
 // the writer can look at the clock and at the holder's progress.
-class wakeUps {
+class WakeUps {
  public:
-  explicit wakeUps(milliseconds every) {
+  explicit WakeUps(milliseconds every) {
     static const int kSignal = [] {
       struct sigaction action {};
       action.sa_handler = [](int) {};
@@ -174,7 +174,7 @@ class wakeUps {
       timer_settime(timer_, 0, &interval, nullptr);
     }
   }
-  ~wakeUps() {
+  ~WakeUps() {
     pthread_sigmask(SIG_BLOCK, &set_, nullptr);
     if (armed_) timer_delete(timer_);
     // A wake-up sent before the timer went must not interrupt a later call.
@@ -183,8 +183,8 @@ class wakeUps {
     }
     pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
   }
-  wakeUps(const wakeUps&) = delete;
-  wakeUps& operator=(const wakeUps&) = delete;
+  WakeUps(const WakeUps&) = delete;
+  WakeUps& operator=(const WakeUps&) = delete;
 
   // False when no timer could be had; the waiter then polls.
   [[nodiscard]] bool armed() const { return armed_; }
@@ -198,14 +198,14 @@ class wakeUps {
 
 // What can be seen of a rewrite's temporary file: it grows as the rewrite
 // goes on.
-struct progressMark {
+struct ProgressMark {
   ino_t inode = 0;
   off_t size = -1;
   std::int64_t modified = 0;
-  bool operator==(const progressMark&) const = default;
+  bool operator==(const ProgressMark&) const = default;
 };
 
-progressMark markOf(const std::string& temporary) {
+ProgressMark markOf(const std::string& temporary) {
   struct stat st {};
   if (stat(temporary.c_str(), &st) != 0) return {};
   return {st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec};
@@ -216,23 +216,23 @@ progressMark markOf(const std::string& temporary) {
 // (EWOULDBLOCK) once the holder has kept it `patience` long without a
 // rewrite showing progress, so that a booking is never refused behind a
 // rewrite of a large file that is still copying.
-int waitForLock(int fd, const std::string& target, milliseconds patience, fileCalls& calls) {
+int waitForLock(int fd, const std::string& target, milliseconds patience, FileCalls& calls) {
   for (;;) {
     if (calls.flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno == EWOULDBLOCK) break;
     if (errno != EINTR) return errno;
   }
-  calls.reached(writerStep::lockBusy);
+  calls.reached(WriterStep::lockBusy);
   const std::string temporary = rewriteTemporary(target);
-  progressMark seen = markOf(temporary);
+  ProgressMark seen = markOf(temporary);
   auto deadline = steady_clock::now() + patience;
-  wakeUps wake(std::clamp(patience / 4, milliseconds{1}, milliseconds{250}));
+  WakeUps wake(std::clamp(patience / 4, milliseconds{1}, milliseconds{250}));
   for (;;) {
     if (calls.flock(fd, wake.armed() ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno != EINTR && errno != EWOULDBLOCK) return errno;
     if (!wake.armed()) std::this_thread::sleep_for(milliseconds{5});
     const auto now = steady_clock::now();
-    const progressMark mark = markOf(temporary);
+    const ProgressMark mark = markOf(temporary);
     if (mark != seen) {
       seen = mark;
       deadline = now + patience;
@@ -252,38 +252,38 @@ bool namesHeld(const std::string& path, int fd) {
 }
 
 // The ticket file, open and locked by this writer; or why not.
-struct lockedFile {
+struct LockedFile {
   // Files this writer locked after a rewrite had replaced them. Closing the
   // last descriptor of a replaced file frees its blocks, which takes long
   // for a large one: they are closed last, once the lock is let go.
-  std::vector<uniqueFd> replaced;
-  uniqueFd fd;
+  std::vector<UniqueFd> replaced;
+  UniqueFd fd;
   std::string target;    // the name its links lead to
   bool missing = false;  // there is no file there yet
-  fileStatus status;
+  FileStatus status;
 };
 
 // Opens the ticket file that `path` names with `flags` and takes the
 // writers' lock on it.
-lockedFile lockTicketFile(const std::string& path, int flags, const writerSetup& setup,
-                          fileCalls& calls) {
+LockedFile lockTicketFile(const std::string& path, int flags, const WriterSetup& setup,
+                          FileCalls& calls) {
   // O_NONBLOCK keeps a FIFO of that name from hanging the open.
   flags |= O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  std::vector<uniqueFd> replaced;
+  std::vector<UniqueFd> replaced;
   for (int changedToLink = 0;;) {
-    lockedFile file;
+    LockedFile file;
     file.replaced.swap(replaced);
-    writeTarget target = resolveForWriting(path);
+    WriteTarget target = resolveForWriting(path);
     file.target = target.path;
     if (!target.status.ok()) {
       file.status = target.status;
       return file;
     }
-    file.fd = uniqueFd(open(file.target.c_str(), flags));
+    file.fd = UniqueFd(open(file.target.c_str(), flags));
     // NFS grants an exclusive flock only on a file open for writing; one
     // this user may not write is still locked where the system allows it.
     if (!file.fd.isOpen() && errno == EACCES && (flags & O_ACCMODE) == O_RDWR) {
-      file.fd = uniqueFd(open(file.target.c_str(), (flags & ~O_ACCMODE) | O_RDONLY));
+      file.fd = UniqueFd(open(file.target.c_str(), (flags & ~O_ACCMODE) | O_RDONLY));
     }
     if (!file.fd.isOpen()) {
       // Made a link since it was looked at: look again, a few times.
@@ -308,7 +308,7 @@ lockedFile lockTicketFile(const std::string& path, int flags, const writerSetup&
     }
     // The file that replaced it is the one; its lock is waited for anew.
     if (namesHeld(path, file.fd.get())) {
-      calls.reached(writerStep::locked);
+      calls.reached(WriterStep::locked);
       return file;
     }
     replaced.swap(file.replaced);
@@ -318,14 +318,14 @@ lockedFile lockTicketFile(const std::string& path, int flags, const writerSetup&
 
 // Writes `bytes` in one write, then syncs them: continuing a short write
 // would only finish a record that is to be taken back anyway.
-int writeAndSync(int fd, const std::string& bytes, fileCalls& calls) {
+int writeAndSync(int fd, const std::string& bytes, FileCalls& calls) {
   ssize_t n = 0;
   do {
     n = calls.write(fd, bytes.data(), bytes.size());
   } while (n < 0 && errno == EINTR);
   int error = n < 0 ? errno : 0;
   if (n >= 0 && static_cast<std::size_t>(n) != bytes.size()) error = EIO;
-  calls.reached(writerStep::written);
+  calls.reached(WriterStep::written);
   if (error == 0 && calls.fsync(fd) != 0) error = errno;
   return error;
 }
@@ -340,7 +340,7 @@ std::optional<std::string> tailRepair(int fd, off_t size) {
   RecordStream stream(fd);
   unsigned lines = kFields;
   bool ended = true;
-  while (const rawRecord* r = stream.next()) {
+  while (const RawRecord* r = stream.next()) {
     lines = r->lines;
     ended = r->ended;
   }
@@ -353,7 +353,7 @@ std::optional<std::string> tailRepair(int fd, off_t size) {
 // Appends `bytes` to the locked file `fd`, after what makes the file end
 // where a record may begin. On failure the file is cut back to where it
 // ended: under the lock, every byte after that is this writer's.
-fileStatus appendLocked(int fd, const std::string& bytes, fileCalls& calls) {
+FileStatus appendLocked(int fd, const std::string& bytes, FileCalls& calls) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return {errno};
   std::optional<std::string> repair = tailRepair(fd, st.st_size);
@@ -367,9 +367,9 @@ fileStatus appendLocked(int fd, const std::string& bytes, fileCalls& calls) {
 // remove it (a rewrite's is as large as the ticket file) before the
 // program ends as the signal asks. One file at a time per process: a
 // second writer at once in another thread goes unguarded.
-class temporaryGuard {
+class TemporaryGuard {
  public:
-  explicit temporaryGuard(const std::string& temporary) {
+  explicit TemporaryGuard(const std::string& temporary) {
     if (temporary.size() >= sizeof path_ || busy_.exchange(true)) return;
     owner_ = true;
     std::memcpy(path_, temporary.c_str(), temporary.size() + 1);
@@ -385,9 +385,9 @@ class temporaryGuard {
       installed_[i] = true;
     }
   }
-  ~temporaryGuard() { release(); }
-  temporaryGuard(const temporaryGuard&) = delete;
-  temporaryGuard& operator=(const temporaryGuard&) = delete;
+  ~TemporaryGuard() { release(); }
+  TemporaryGuard(const TemporaryGuard&) = delete;
+  TemporaryGuard& operator=(const TemporaryGuard&) = delete;
 
   // The temporary file is gone or renamed: nothing is left to remove.
   void release() {
@@ -418,8 +418,8 @@ class temporaryGuard {
 };
 
 // What became of making the ticket file with a first record.
-struct creation {
-  fileStatus status;
+struct Creation {
+  FileStatus status;
   bool exists = false;  // another writer made it first: append to it
 };
 
@@ -427,15 +427,15 @@ struct creation {
 // are written and synced under a name of this writer's own, locked, and
 // then linked into place: the file never exists without its first booking
 // or without this writer's lock, and a failure leaves no ticket file.
-creation createWithRecord(const std::string& target, const std::string& bytes, fileCalls& calls) {
+Creation createWithRecord(const std::string& target, const std::string& bytes, FileCalls& calls) {
   std::string own;
-  uniqueFd fd;
+  UniqueFd fd;
   for (unsigned n = 0; !fd.isOpen(); ++n) {
     own = target + ".velvarin-" + std::to_string(getpid()) + "-" + std::to_string(n);
-    fd = uniqueFd(open(own.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    fd = UniqueFd(open(own.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!fd.isOpen() && (errno != EEXIST || n == 99)) return {{errno}};
   }
-  temporaryGuard guard(own);
+  TemporaryGuard guard(own);
   // Nobody else knows the name yet: the lock is free.
   int error = calls.flock(fd.get(), LOCK_EX) != 0 ? errno : 0;
   if (error == 0) error = writeAndSync(fd.get(), bytes, calls);
@@ -447,7 +447,7 @@ creation createWithRecord(const std::string& target, const std::string& bytes, f
     // A file system without hard links: the file is made empty, and the
     // booking appended to it as to any other. Other writers may take the
     // lock first; a failure then leaves the empty file.
-    uniqueFd made(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    UniqueFd made(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!made.isOpen() && errno != EEXIST) return {{errno}};
     if (made.isOpen() && (error = syncDirectory(target, calls)) != 0) return {{error}};
     return {{}, true};
@@ -469,30 +469,30 @@ creation createWithRecord(const std::string& target, const std::string& bytes, f
 // this user may set them: a member of the group may set the group, root
 // alone the owner. A rewrite that would still leave the file to another
 // owner or group is refused, for it could lock the operators out.
-fileStatus keepOwner(int fd, const struct stat& old) {
+FileStatus keepOwner(int fd, const struct stat& old) {
   struct stat now {};
   if (fstat(fd, &now) != 0) return {errno};
   if (now.st_gid != old.st_gid) (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   if (now.st_uid != old.st_uid) (void)fchown(fd, old.st_uid, static_cast<gid_t>(-1));
   if (fstat(fd, &now) != 0) return {errno};
-  if (now.st_uid != old.st_uid) return {EPERM, fileRefusal::otherOwner};
-  if (now.st_gid != old.st_gid) return {EPERM, fileRefusal::otherGroup};
+  if (now.st_uid != old.st_uid) return {EPERM, FileRefusal::otherOwner};
+  if (now.st_gid != old.st_gid) return {EPERM, FileRefusal::otherGroup};
   return {};
 }
 
 }  // namespace
 
-fileStatus appendRecord(const movRecord& record, const std::string& path,
-                        const writerSetup& setup) {
-  fileCalls own;
-  fileCalls& calls = setup.calls != nullptr ? *setup.calls : own;
+FileStatus appendRecord(const movRecord& record, const std::string& path,
+                        const WriterSetup& setup) {
+  FileCalls own;
+  FileCalls& calls = setup.calls != nullptr ? *setup.calls : own;
   const std::string bytes = formatRecord(record);
   // Another writer may make the file between this one's look and its own
   // attempt; a few rounds settle that.
   for (int round = 0; round < 100; ++round) {
-    lockedFile file = lockTicketFile(path, O_RDWR | O_APPEND, setup, calls);
+    LockedFile file = lockTicketFile(path, O_RDWR | O_APPEND, setup, calls);
     if (file.missing) {
-      creation made = createWithRecord(file.target, bytes, calls);
+      Creation made = createWithRecord(file.target, bytes, calls);
       if (made.exists) continue;
       return made.status;
     }
@@ -502,17 +502,17 @@ fileStatus appendRecord(const movRecord& record, const std::string& path,
   return {EAGAIN};
 }
 
-fileStatus rewriteTicketFile(const std::string& path, const rewriter& transform,
-                             const writerSetup& setup) {
-  fileCalls own;
-  fileCalls& calls = setup.calls != nullptr ? *setup.calls : own;
-  lockedFile file = lockTicketFile(path, O_RDWR, setup, calls);
+FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
+                             const WriterSetup& setup) {
+  FileCalls own;
+  FileCalls& calls = setup.calls != nullptr ? *setup.calls : own;
+  LockedFile file = lockTicketFile(path, O_RDWR, setup, calls);
   if (!file.status.ok()) return file.status;
   struct stat old {};
   if (fstat(file.fd.get(), &old) != 0) return {errno};
   // The new file could take only this name: the others would keep the old
   // bookings, and bookings made through them would never be seen here.
-  if (old.st_nlink > 1) return {EPERM, fileRefusal::hardLinks};
+  if (old.st_nlink > 1) return {EPERM, FileRefusal::hardLinks};
 
   // The temporary file has one name, so that a rewrite killed half-way
   // leaves at most one behind, and the next rewrite, holding the lock,
@@ -520,10 +520,10 @@ fileStatus rewriteTicketFile(const std::string& path, const rewriter& transform,
   const std::string temporary = rewriteTemporary(file.target);
   if (unlink(temporary.c_str()) != 0 && errno != ENOENT) return {errno};
   // Armed before the file exists, so that no moment is left without it.
-  temporaryGuard guard(temporary);
-  uniqueFd out(open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  TemporaryGuard guard(temporary);
+  UniqueFd out(open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!out.isOpen()) return {errno};
-  fileStatus status = keepOwner(out.get(), old);
+  FileStatus status = keepOwner(out.get(), old);
   // Writers that come while this one works wait on the new file's lock,
   // and take it as soon as the new file is in place.
   if (status.ok() && calls.flock(out.get(), LOCK_EX) != 0) status.error = errno;

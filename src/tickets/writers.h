@@ -11,7 +11,7 @@
 #include <string>
 
 // Why a change was refused although the file could have been written.
-enum class fileRefusal {
+enum class FileRefusal {
   none,
   untrustedLink,  // a link another user made in a directory others may write
   hardLinks,      // the file has more than one name: a rewrite would part them
@@ -20,14 +20,14 @@ enum class fileRefusal {
 };
 
 // The outcome of a change to the ticket file.
-struct fileStatus {
+struct FileStatus {
   int error = 0;                            // the errno that stopped the change; 0 once it is made
-  fileRefusal refusal = fileRefusal::none;  // set, with error EPERM, for a refusal
+  FileRefusal refusal = FileRefusal::none;  // set, with error EPERM, for a refusal
   [[nodiscard]] bool ok() const { return error == 0; }
 };
 
 // The points of the writers' protocol at which tests may act.
-enum class writerStep {
+enum class WriterStep {
   lockBusy,  // another writer holds the lock; this one starts to wait
   locked,    // the lock is held on the file that the path names
   written,   // the record's write has returned, whole or not
@@ -36,27 +36,27 @@ enum class writerStep {
 // The calls through which a writer changes the ticket file. Tests derive
 // from it to make a call fail, come up short or take its time, or to act at
 // a step.
-class fileCalls {
+class FileCalls {
  public:
-  virtual ~fileCalls() = default;
+  virtual ~FileCalls() = default;
   virtual ssize_t write(int fd, const void* data, std::size_t size);
   virtual int fsync(int fd);
   virtual int flock(int fd, int operation);
   virtual int link(const char* from, const char* to);
-  virtual void reached(writerStep step);
+  virtual void reached(WriterStep step);
 };
 
 // How long a writer waits for another to release the lock, and the calls
 // it makes (null: the system's own). The wait starts over whenever a
 // rewrite that holds the lock shows progress.
-struct writerSetup {
+struct WriterSetup {
   std::chrono::milliseconds lockWait{10000};
-  fileCalls* calls = nullptr;
+  FileCalls* calls = nullptr;
 };
 
 // Writes the new content of the ticket file to `newFd`, reading the old one
 // from `oldFd`; a status that is not ok leaves the file as it was.
-using rewriter = std::function<fileStatus(int oldFd, int newFd)>;
+using Rewriter = std::function<FileStatus(int oldFd, int newFd)>;
 
 // The name of the temporary file a rewrite of `file` writes; a rewrite
 // shows its progress by that file's growth.
@@ -66,7 +66,7 @@ std::string rewriteTemporary(const std::string& file);
 // writers' lock: readers see the old file or the new one, never a mix. The
 // new file keeps the old one's mode, owner and group, or the rewrite is
 // refused; so is one of a file with several names.
-fileStatus rewriteTicketFile(const std::string& path, const rewriter& transform,
-                             const writerSetup& setup = {});
+FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
+                             const WriterSetup& setup = {});
 
 #endif  // VELVARIN_TICKETS_WRITERS_H_

@@ -7,8 +7,8 @@
 
 #include "main/menu.h"
 
-uniqueFd memoryFile(std::string_view bytes) {
-  uniqueFd fd(memfd_create("velvarin-test", MFD_CLOEXEC));
+UniqueFd memoryFile(std::string_view bytes) {
+  UniqueFd fd(memfd_create("velvarin-test", MFD_CLOEXEC));
   if (!fd.isOpen()) std::abort();
   while (!bytes.empty()) {
     ssize_t n = write(fd.get(), bytes.data(), bytes.size());

@@ -12,7 +12,7 @@
 
 // A file in memory that holds `bytes`, open for reading and writing at its
 // start.
-uniqueFd memoryFile(std::string_view bytes = {});
+UniqueFd memoryFile(std::string_view bytes = {});
 
 // The whole content of the file `fd`, from its start.
 std::string contentOf(int fd);
@@ -27,8 +27,8 @@ class MemoryConsole {
   std::string output();
 
  private:
-  uniqueFd in_;
-  uniqueFd out_;
+  UniqueFd in_;
+  UniqueFd out_;
   Console console_;
 };
 

@@ -36,7 +36,7 @@ class TicketReader {
   // to `out` (or drops it when `out` is null); false at the end of the file.
   bool takeLine(std::string* out);
 
-  uniqueFd fd_;
+  UniqueFd fd_;
   bool failed_ = false;
   bool ended_ = false;
   std::string buf_;
