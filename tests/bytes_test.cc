@@ -55,10 +55,11 @@ std::vector<std::string> texts() {
 TEST(BytePrimitives, EveryLevelAnswersAsThePortableOne) {
   const BytePrimitives& portable = *primitivesOf(SimdLevel::portable);
   std::vector<std::string> all = texts();
-  for (SimdLevel level : {SimdLevel::sse2, SimdLevel::avx2}) {
+  const char* const names[] = {"portable", "sse2", "avx2", "avx512"};
+  for (SimdLevel level : {SimdLevel::sse2, SimdLevel::avx2, SimdLevel::avx512}) {
     const BytePrimitives* wide = primitivesOf(level);
     if (wide == nullptr) continue;  // not run by this processor
-    SCOPED_TRACE(level == SimdLevel::sse2 ? "sse2" : "avx2");
+    SCOPED_TRACE(names[static_cast<int>(level)]);
     for (const std::string& text : all) {
       const char* begin = text.data();
       const char* end = begin + text.size();

@@ -280,6 +280,37 @@ __attribute__((target("avx2,bmi"))) bool wellFormedAvx2(const unsigned char* tex
   return true;
 }
 
+// --- AVX-512 (BW), with BMI2: one compare marks 64 bytes, and pdep finds
+// the n-th line break in one step. Processors that run AVX-512 run pdep
+// fast, unlike the first AMD processors with BMI2.
+
+__attribute__((target("avx512bw"))) inline std::uint64_t lineBreaksAvx512(const char* at) {
+  return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), _mm512_set1_epi8('\n'));
+}
+
+__attribute__((target("avx512bw,bmi"), flatten)) unsigned findLineBreaksAvx512(
+    const char* bytes, std::size_t from, std::size_t size, unsigned want, std::size_t* out) {
+  return findBlocks(
+      bytes, from, size, want, out,
+      [](const char* at) __attribute__((target("avx512bw"))) { return lineBreaksAvx512(at); });
+}
+
+__attribute__((target("avx512bw,popcnt,bmi,bmi2"))) const char* skipLineBreaksAvx512(
+    const char* p, const char* end, unsigned& left) {
+  while (end - p >= 64) {
+    const std::uint64_t mask = lineBreaksAvx512(p);
+    const auto count = static_cast<unsigned>(__builtin_popcountll(mask));
+    if (count >= left) {
+      const std::uint64_t nth = _pdep_u64(std::uint64_t{1} << (left - 1), mask);
+      left = 0;
+      return p + __builtin_ctzll(nth) + 1;
+    }
+    left -= count;
+    p += 64;
+  }
+  return skipLineBreaksPortable(p, end, left);
+}
+
 #endif
 
 constexpr BytePrimitives kPortable = {findLineBreaksPortable, skipLineBreaksPortable, anyOfPortable,
@@ -289,10 +320,15 @@ constexpr BytePrimitives kSse2 = {findLineBreaksSse2, skipLineBreaksSse2, anyOfS
                                   wellFormedSse2};
 constexpr BytePrimitives kAvx2 = {findLineBreaksAvx2, skipLineBreaksAvx2, anyOfAvx2,
                                   wellFormedAvx2};
+constexpr BytePrimitives kAvx512 = {findLineBreaksAvx512, skipLineBreaksAvx512, anyOfAvx2,
+                                    wellFormedAvx2};
 #endif
 
 SimdLevel bestSimd() {
 #if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2")) {
+    return SimdLevel::avx512;
+  }
   return __builtin_cpu_supports("avx2") ? SimdLevel::avx2 : SimdLevel::sse2;
 #else
   return SimdLevel::portable;
@@ -308,6 +344,7 @@ SimdLevel chosenSimd() {
     if (asked == nullptr) return best;
     if (std::strcmp(asked, "portable") == 0) return SimdLevel::portable;
     if (std::strcmp(asked, "sse2") == 0) return std::min(best, SimdLevel::sse2);
+    if (std::strcmp(asked, "avx2") == 0) return std::min(best, SimdLevel::avx2);
     return best;
   }();
   return level;
@@ -317,6 +354,8 @@ const BytePrimitives* primitivesOf(SimdLevel level) {
   if (level > bestSimd()) return nullptr;
   switch (level) {
 #if defined(__x86_64__)
+    case SimdLevel::avx512:
+      return &kAvx512;
     case SimdLevel::avx2:
       return &kAvx2;
     case SimdLevel::sse2:

@@ -1,14 +1,14 @@
 // The byte searches that reading, checking and exporting ticket files
-// spend their time in. Each has a portable version and versions for SSE2
-// and AVX2, which read many bytes at a time; the widest that the processor
-// runs is chosen once, at the first call. No other code uses SIMD.
+// spend their time in. Each has a portable version and versions for SSE2,
+// AVX2 and AVX-512, which read many bytes at a time; the widest that the
+// processor runs is chosen once, at the first call. No other code uses SIMD.
 #ifndef VELVARIN_TICKETS_BYTES_H_
 #define VELVARIN_TICKETS_BYTES_H_
 
 #include <cstddef>
 #include <cstdint>
 
-enum class SimdLevel { portable, sse2, avx2 };
+enum class SimdLevel { portable, sse2, avx2, avx512 };
 
 struct BytePrimitives {
   // findLineBreaks: stores the offsets of the first `want` line breaks in
@@ -26,8 +26,8 @@ struct BytePrimitives {
 };
 
 // The level in use: the widest the processor runs, or a narrower one that
-// VELVARIN_SIMD=sse2 or =portable in the environment asks for, so that each
-// can be tried on any machine.
+// VELVARIN_SIMD=avx2, =sse2 or =portable in the environment asks for, so
+// that each can be tried on any machine.
 SimdLevel chosenSimd();
 // The versions of `level`, if the processor runs it.
 const BytePrimitives* primitivesOf(SimdLevel level);

@@ -83,6 +83,36 @@ void RecordStream::gap(std::size_t from, std::size_t to) {
   if (gaps_ && to > from) gaps_(std::string_view(buf_.get() + from, to - from), line_);
 }
 
+void RecordStream::passOver(std::string_view number) {
+  const char* bytes = buf_.get();
+  const auto skip = bytes_.skipLineBreaks;
+  std::size_t p = pos_;
+  for (;;) {
+    while (p < size_ && isWhiteSpace(bytes[p])) {
+      if (bytes[p] == '\n') {
+        pos_ = p + 1;
+        ++line_;
+      }
+      ++p;
+    }
+    // A word that may run on past the buffer is left to the caller.
+    if (size_ - p <= number.size()) return;
+    if (!number.empty() && bytes[p] == number[0] &&
+        std::memcmp(bytes + p, number.data(), number.size()) == 0 &&
+        isWhiteSpace(bytes[p + number.size()])) {
+      return;
+    }
+    unsigned left = 9;
+    const char* after = skip(bytes + p, bytes + size_, left);
+    line_ += 9 - left;
+    pos_ = p = static_cast<std::size_t>(after - bytes);
+    if (left > 0) {
+      skipping_ = left;
+      return;
+    }
+  }
+}
+
 const RawRecord* RecordStream::read(const std::string_view* number) {
   for (;;) {
     const char* bytes = buf_.get();
@@ -98,6 +128,10 @@ const RawRecord* RecordStream::read(const std::string_view* number) {
         }
         continue;
       }
+    }
+    if (number != nullptr) {
+      passOver(*number);
+      if (skipping_ > 0) continue;
     }
     // Blank lines and white space before the word; whole lines are gaps,
     // the white space on the word's own line belongs to its record.
@@ -120,14 +154,6 @@ const RawRecord* RecordStream::read(const std::string_view* number) {
       gap(pos_, size_);
       pos_ = size_;
       return nullptr;
-    }
-    if (number != nullptr && size_ - p > number->size() &&
-        (std::memcmp(bytes + p, number->data(), number->size()) != 0 ||
-         !isWhiteSpace(bytes[p + number->size()]))) {
-      // Surely another number: its record's nine line breaks are passed.
-      skipping_ = 9;
-      pos_ = p;
-      continue;
     }
     // The record needs its nine line breaks and the byte after it, unless
     // the file ends first.

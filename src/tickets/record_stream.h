@@ -90,6 +90,10 @@ class RecordStream {
 
  private:
   const RawRecord* read(const std::string_view* number);
+  // Passes over, while they lie in the buffer, the records whose number is
+  // surely not `number`; stops where one may be, or where the buffer ends,
+  // with the line breaks still to pass in skipping_.
+  void passOver(std::string_view number);
   // Makes room and reads more; false at the end of the file.
   bool refill();
   void gap(std::size_t from, std::size_t to);
