@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,6 +90,25 @@ TEST(BytePrimitives, EveryLevelAnswersAsThePortableOne) {
           ASSERT_EQ(wide->wellFormed(bytes, n, clean), portable.wellFormed(bytes, n, clean))
               << text << (clean ? " (clean)" : "");
         }
+      }
+    }
+  }
+}
+
+// The tests of short texts against a byte-by-byte reading, at every length
+// up to past two words and with every byte at every place.
+TEST(BytePrimitives, ShortTextTestsReadEveryByte) {
+  for (std::size_t n = 0; n <= 20; ++n) {
+    for (std::size_t at = 0; at < std::max<std::size_t>(n, 1); ++at) {
+      for (int c = 0; c < 256; ++c) {
+        std::string text(n, '5');
+        if (n > 0) text[at] = static_cast<char>(c);
+        const bool digits = n > 0 && std::all_of(text.begin(), text.end(),
+                                                 [](char b) { return b >= '0' && b <= '9'; });
+        const bool space = std::any_of(text.begin(), text.end(),
+                                       [](char b) { return b == ' ' || (b >= '\t' && b <= '\r'); });
+        ASSERT_EQ(allDigits(text), digits) << n << " " << at << " " << c;
+        ASSERT_EQ(holdsWhiteSpace(text), space) << n << " " << at << " " << c;
       }
     }
   }

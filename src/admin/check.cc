@@ -163,17 +163,6 @@ class Checker {
     return number >= kEarliest && number <= kLatest;
   }
 
-  // Whether `text` is all decimal digits.
-  static bool allDigits(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return isDecimalDigit(c); });
-  }
-
-  // Whether `text` holds white space.
-  static bool holdsWhiteSpace(std::string_view text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return isWhiteSpace(static_cast<unsigned char>(c)); });
-  }
-
   void bookingLine(const RawRecord& r, bool plain, bool valuesFine) {
     std::string_view word = r.fields[0];
     std::optional<std::int32_t> number = writtenInt32(word);

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 enum class SimdLevel { portable, sse2, avx2, avx512 };
 
@@ -38,5 +40,77 @@ const BytePrimitives& chosenPrimitives();
 // one) and its code point; for bytes that are not UTF-8, the length of
 // their maximal run and -1, as the Unicode standard recommends.
 std::size_t decodeUtf8(const unsigned char* p, std::size_t left, std::int32_t& codePoint);
+
+// --- Tests of short texts, such as a booking's numbers and ticket type,
+// eight bytes at once with no branch for each byte: the texts' lengths vary
+// from booking to booking, and a loop's end would be mispredicted. Inline,
+// as they run on every field. ---
+
+namespace shortText {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+
+inline std::uint64_t load64(const char* p) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+inline std::uint64_t load32(const char* p) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Calls `each` on words of eight bytes that hold every byte of `text` (not
+// empty), some bytes twice: the words overlap, and a short text's bytes
+// are repeated to fill one. Whether any byte, or every byte, is of a kind
+// is told so the same.
+template <typename Each>
+inline bool allWords(std::string_view text, Each each) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if (n >= 8) {
+    for (std::size_t at = 0; at + 8 < n; at += 8) {
+      if (!each(load64(p + at))) return false;
+    }
+    return each(load64(p + n - 8));
+  }
+  std::uint64_t half = 0;
+  if (n >= 4) {
+    half = load32(p) | load32(p + n - 4) << 32;
+    return each(half);
+  }
+  const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+  half = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16 | byte(0) << 24;
+  return each(half | half << 32);
+}
+
+}  // namespace shortText
+
+// allDigits: whether `text` is not empty and all decimal digits.
+inline bool allDigits(std::string_view text) {
+  using namespace shortText;
+  if (text.empty()) return false;
+  // A digit's high half is 3, and stays so when 6 is added to it.
+  return allWords(text, [](std::uint64_t word) {
+    return (word & 0xF0 * kOnes) == 0x30 * kOnes &&
+           ((word + 6 * kOnes) & 0xF0 * kOnes) == 0x30 * kOnes;
+  });
+}
+
+// holdsWhiteSpace: whether `text` holds a space or a byte from '\t' to '\r'.
+inline bool holdsWhiteSpace(std::string_view text) {
+  using namespace shortText;
+  if (text.empty()) return false;
+  return !allWords(text, [](std::uint64_t word) {
+    // Each byte without its top bit, so that no sum below carries over.
+    const std::uint64_t low = word & 0x7F * kOnes;
+    const std::uint64_t space = ((low ^ 0x20 * kOnes) + 0x7F * kOnes) ^ 0x80 * kOnes;
+    const std::uint64_t tabToReturn = ((0x7F + 14) * kOnes - low) & (low + (0x7F - 8) * kOnes);
+    // The top bit of a byte is set in both where it is white space.
+    return ((space | tabToReturn) & ~word & 0x80 * kOnes) == 0;
+  });
+}
 
 #endif  // VELVARIN_TICKETS_BYTES_H_

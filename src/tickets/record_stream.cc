@@ -171,8 +171,12 @@ const RawRecord* RecordStream::read(const std::string_view* number) {
     r.start = base_ + pos_;
     r.lead = std::string_view(bytes + pos_, p - pos_);
     std::size_t lineEnd = take > 0 ? lineBreaks[0] : size_;
-    std::size_t word = p;
-    while (word < lineEnd && !isWhiteSpace(bytes[word])) ++word;
+    // Mostly the word is its line's only text, told without a loop.
+    std::size_t word = lineEnd;
+    if (holdsWhiteSpace(std::string_view(bytes + p, lineEnd - p))) {
+      word = p;
+      while (word < lineEnd && !isWhiteSpace(bytes[word])) ++word;
+    }
     r.fields[0] = std::string_view(bytes + p, word - p);
     r.rest = std::string_view(bytes + word, lineEnd - word);
     // Line k + 1 of the record runs from after the k-th line break.
