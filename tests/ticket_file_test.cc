@@ -778,7 +778,7 @@ std::string searched(const std::string& path, const std::string& target) {
 TEST_F(TicketFileTest, SearchShowsWhatThePlainReaderReads) {
   const std::string two = std::string(kFirst) + kSecond;
   auto record = [](const std::string& number) { return number + "\nA\nB\nC\nD\nE\nF\nG\nH\n\n"; };
-  const std::string longNo((std::size_t{4} << 20) + 5, '7');
+  const std::string longNo((std::size_t{3} << 20) + 5, '7');
   const std::string bigText(std::size_t{9} << 20, 'n');
   struct Case {
     const char* name;
@@ -805,11 +805,11 @@ TEST_F(TicketFileTest, SearchShowsWhatThePlainReaderReads) {
       // An empty name makes an empty line inside a record, which ends no
       // record: the lines after it are still that record's.
       {"empty line inside a record", two + "42\n\nM\nD\n1000\n1\n1\nT\n1\n\n" + two, "42"},
-      // Past what the search holds in memory: more than 4 MiB of answer, more
+      // Past what the search holds in memory: more than 2 MiB of answer, more
       // than 8 MiB of record, and both.
       {"answer longer than the search holds",
        record(longNo) + record(longNo + "7") + record(longNo.substr(0, longNo.size() - 1) + "8") +
-           record(longNo.substr(0, std::size_t{4} << 20)) + two + record(longNo),
+           record(longNo.substr(0, std::size_t{2} << 20)) + two + record(longNo),
        longNo},
       {"longer answer found nowhere", two + record(longNo.substr(1)), longNo},
       {"record longer than the search holds",

@@ -25,9 +25,11 @@ constexpr std::array<std::string_view, kFields> kLabels = {
     "Total fee: ",
 };
 
-// The search holds at most this much of the answer and of any one record;
-// longer ones are compared and shown piece by piece from the file.
-constexpr std::size_t kAnswerHeld = std::size_t{4} << 20;
+// The search holds at most this much of the answer, this much more of it at
+// a time after that, and this much of any one record; longer ones are
+// compared and shown piece by piece from the file.
+constexpr std::size_t kAnswerHeld = std::size_t{2} << 20;
+constexpr std::size_t kAnswerPart = std::size_t{1} << 20;
 constexpr std::size_t kRecordHeld = std::size_t{8} << 20;
 
 using PieceSink = std::function<void(std::string_view)>;
@@ -108,7 +110,7 @@ std::optional<std::size_t> showLongMatches(Console& console, RecordStream& strea
   bool more = true;
   bool failed = false;
   while (more) {
-    more = console.wordPart(part, kAnswerHeld);
+    more = console.wordPart(part, kAnswerPart);
     std::erase_if(candidates, [&](const Place& p) {
       if (failed || p[0].size < read + part.size()) return true;
       std::optional<bool> same = holds(stream, p[0].offset + read, part);
@@ -145,7 +147,7 @@ void showMatches(Session& session) {
                    : showShortMatches(console, stream, answer);
   }
   // What is left of an answer that could not be compared goes unread.
-  while (longer && !found && console.wordPart(answer, kAnswerHeld)) {
+  while (longer && !found && console.wordPart(answer, kAnswerPart)) {
   }
   if (!found) {
     console.print("File not found!");
