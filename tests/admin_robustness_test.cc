@@ -22,6 +22,7 @@
 #include "in_child.h"
 #include "record_check.h"
 #include "run_program.h"
+#include "sanitizers.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -242,6 +243,30 @@ TEST_F(AdminRobustness, RewriteStoppedBySignalRemovesItsTemporaryFile) {
 // Promise: a rewrite that would part a file's names, hand it to another
 // owner or group, or write through a link another user planted is refused
 // with a message that says why, and changes nothing.
+// Promise: a booking longer than the read buffer costs about one copy of
+// itself, whatever the command makes of it; a table pads its long cell
+// without copying it.
+TEST_F(AdminRobustness, LongBookingIsHeldOnce) {
+  constexpr std::size_t kLong = std::size_t{64} << 20;
+  writeFile("ticket.txt",
+            booking(41, "Ada") + booking(42, std::string(kLong, 'c')) + booking(43, "Bob"));
+  const std::vector<std::vector<std::string>> commands = {
+      {"list"}, {"list", "--format", "csv"}, {"find", "42"}, {"check"}, {"report"}};
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : std::string()));
+    const pid_t pid = startAdmin(dir_.string(), args);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    // check finds the long name too long, and says so with status 1.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1);
+#ifndef VELVARIN_ASAN
+    // ru_maxrss is in KiB.
+    EXPECT_LT(static_cast<std::size_t>(usage.ru_maxrss), (kLong + (std::size_t{24} << 20)) / 1024);
+#endif
+  }
+}
+
 TEST_F(AdminRobustness, RefusedRewritesSayWhy) {
   const std::string file = booking(1, "Ann") + booking(2, "Bob");
   const UserIds manager{4301, 4301, {4200}};

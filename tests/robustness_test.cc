@@ -20,15 +20,8 @@
 #include "in_process.h"
 #include "record_check.h"
 #include "run_program.h"
+#include "sanitizers.h"
 #include "scratch_dir.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VELVARIN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELVARIN_ASAN 1
-#endif
-#endif
 
 namespace {
 

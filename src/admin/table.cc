@@ -16,6 +16,13 @@ std::size_t widthOf(std::string_view text) {
   return plainAscii(text) ? text.size() : displayWidth(printable(text));
 }
 
+void spaces(Output& out, std::size_t count) {
+  static constexpr std::string_view kSpaces =
+      "                                                                ";
+  for (; count > kSpaces.size(); count -= kSpaces.size()) out << kSpaces;
+  out << kSpaces.substr(0, count);
+}
+
 }  // namespace
 
 Table::Table(std::vector<Column> columns) : columns_(std::move(columns)) {
@@ -36,21 +43,29 @@ void Table::printHeader(Output& out) const {
 
 void Table::print(Output& out, const std::vector<std::string_view>& cells,
                   std::string_view after) const {
-  // Trailing padding is left out, so the last column's width is not needed.
-  std::string pending;
+  // Trailing padding is left out, so the last column's width is not needed;
+  // padding goes out as it is owed, so that a long cell is never copied.
+  std::size_t pending = 0;
   for (std::size_t i = 0; i < cells.size() && i < widths_.size(); ++i) {
-    std::string shown = plainAscii(cells[i]) ? std::string(cells[i]) : printable(cells[i]);
-    std::string pad(widths_[i] - std::min(widths_[i], displayWidth(shown)), ' ');
-    if (i > 0) pending += kGap;
+    const bool plain = plainAscii(cells[i]);
+    const std::string converted = plain ? std::string() : printable(cells[i]);
+    const std::string_view shown = plain ? cells[i] : std::string_view(converted);
+    const std::size_t taken = plain ? shown.size() : displayWidth(shown);
+    const std::size_t pad = widths_[i] - std::min(widths_[i], taken);
+    if (i > 0) pending += kGap.size();
     if (columns_[i].right) {
-      out << pending << pad << shown;
-      pending.clear();
+      spaces(out, pending + pad);
+      pending = 0;
     } else {
-      out << pending << shown;
+      spaces(out, pending);
       pending = pad;
     }
+    out << shown;
   }
-  if (!after.empty()) out << pending << kGap << after;
+  if (!after.empty()) {
+    spaces(out, pending + kGap.size());
+    out << after;
+  }
   out << '\n';
 }
 

@@ -41,6 +41,7 @@ RecordStream::RecordStream(int fd, std::size_t blockSize, std::size_t limit)
       bytes_(chosenPrimitives()),
       limit_(std::max<std::size_t>(limit, 1)),
       capacity_(std::min(bufferFor(fd, blockSize), limit_)),
+      block_(capacity_),
       buf_(static_cast<char*>(std::malloc(capacity_))) {
   if (!buf_) throw std::bad_alloc();
 }
@@ -56,13 +57,19 @@ bool RecordStream::refill() {
     size_ -= pos_;
     pos_ = 0;
   }
+  std::size_t wanted = capacity_;
   if (size_ == capacity_) {
     // One record fills the whole buffer: only then does it grow.
-    const std::size_t wanted = capacity_ <= limit_ / 2 ? capacity_ * 2 : limit_;
-    auto* grown = static_cast<char*>(std::realloc(buf_.get(), wanted));
-    if (grown == nullptr) throw std::bad_alloc();
+    wanted = capacity_ <= limit_ / 2 ? capacity_ * 2 : limit_;
+  } else if (capacity_ > block_ && size_ < block_) {
+    // Past a long record, the buffer gives its room back.
+    wanted = block_;
+  }
+  if (wanted != capacity_) {
+    auto* moved = static_cast<char*>(std::realloc(buf_.get(), wanted));
+    if (moved == nullptr) throw std::bad_alloc();
     (void)buf_.release();
-    buf_.reset(grown);
+    buf_.reset(moved);
     capacity_ = wanted;
   }
   for (;;) {

@@ -110,6 +110,7 @@ class RecordStream {
   const BytePrimitives& bytes_;
   std::size_t limit_;
   std::size_t capacity_;
+  std::size_t block_;  // the capacity the buffer goes back to
   // Grown in place where the system can (realloc), and never filled ahead:
   // a record with a 256 MiB line costs about 256 MiB, not three times that.
   struct FreeBytes {
