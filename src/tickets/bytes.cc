@@ -125,16 +125,20 @@ inline unsigned findBlocks(const char* bytes, std::size_t from, std::size_t size
 // last one lies are they taken one by one.
 template <typename Mask>
 inline const char* skipBlocks(const char* p, const char* end, unsigned& left, Mask mask64) {
+  // Counted in a register: `left` may be anywhere in memory.
+  unsigned n = left;
   while (end - p >= 64) {
     std::uint64_t mask = mask64(p);
     auto count = static_cast<unsigned>(__builtin_popcountll(mask));
-    if (count >= left) {
-      while (--left > 0) mask &= mask - 1;
+    if (count >= n) {
+      while (--n > 0) mask &= mask - 1;
+      left = 0;
       return p + __builtin_ctzll(mask) + 1;
     }
-    left -= count;
+    n -= count;
     p += 64;
   }
+  left = n;
   return skipLineBreaksPortable(p, end, left);
 }
 
@@ -280,34 +284,27 @@ __attribute__((target("avx2,bmi"))) bool wellFormedAvx2(const unsigned char* tex
   return true;
 }
 
-// --- AVX-512 (BW), with BMI2: one compare marks 64 bytes, and pdep finds
-// the n-th line break in one step. Processors that run AVX-512 run pdep
-// fast, unlike the first AMD processors with BMI2.
+// --- On processors with AVX-512, all of which run BMI2's pdep fast (the
+// first AMD processors with BMI2 run it slowly): the n-th line break of a
+// block is found in one step. Marking the block the AVX2 way measures
+// faster than with one 64-byte compare, so the other functions are AVX2's.
 
-__attribute__((target("avx512bw"))) inline std::uint64_t lineBreaksAvx512(const char* at) {
-  return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), _mm512_set1_epi8('\n'));
-}
-
-__attribute__((target("avx512bw,bmi"), flatten)) unsigned findLineBreaksAvx512(
-    const char* bytes, std::size_t from, std::size_t size, unsigned want, std::size_t* out) {
-  return findBlocks(
-      bytes, from, size, want, out,
-      [](const char* at) __attribute__((target("avx512bw"))) { return lineBreaksAvx512(at); });
-}
-
-__attribute__((target("avx512bw,popcnt,bmi,bmi2"))) const char* skipLineBreaksAvx512(
-    const char* p, const char* end, unsigned& left) {
+__attribute__((target("avx2,popcnt,bmi,bmi2"))) const char* skipLineBreaksPdep(const char* p,
+                                                                               const char* end,
+                                                                               unsigned& left) {
+  unsigned n = left;
   while (end - p >= 64) {
-    const std::uint64_t mask = lineBreaksAvx512(p);
+    const std::uint64_t mask = lineBreaksAvx2(p);
     const auto count = static_cast<unsigned>(__builtin_popcountll(mask));
-    if (count >= left) {
-      const std::uint64_t nth = _pdep_u64(std::uint64_t{1} << (left - 1), mask);
+    if (count >= n) {
+      const std::uint64_t nth = _pdep_u64(std::uint64_t{1} << (n - 1), mask);
       left = 0;
       return p + __builtin_ctzll(nth) + 1;
     }
-    left -= count;
+    n -= count;
     p += 64;
   }
+  left = n;
   return skipLineBreaksPortable(p, end, left);
 }
 
@@ -320,7 +317,7 @@ constexpr BytePrimitives kSse2 = {findLineBreaksSse2, skipLineBreaksSse2, anyOfS
                                   wellFormedSse2};
 constexpr BytePrimitives kAvx2 = {findLineBreaksAvx2, skipLineBreaksAvx2, anyOfAvx2,
                                   wellFormedAvx2};
-constexpr BytePrimitives kAvx512 = {findLineBreaksAvx512, skipLineBreaksAvx512, anyOfAvx2,
+constexpr BytePrimitives kAvx512 = {findLineBreaksAvx2, skipLineBreaksPdep, anyOfAvx2,
                                     wellFormedAvx2};
 #endif
 

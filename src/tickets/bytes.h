@@ -1,7 +1,8 @@
 // The byte searches that reading, checking and exporting ticket files
-// spend their time in. Each has a portable version and versions for SSE2,
-// AVX2 and AVX-512, which read many bytes at a time; the widest that the
-// processor runs is chosen once, at the first call. No other code uses SIMD.
+// spend their time in. Each has a portable version and versions for SSE2
+// and AVX2, which read many bytes at a time, and on processors with AVX-512
+// the n-th line break is found with pdep; the widest level the processor
+// runs is chosen once, at the first call. No other code uses SIMD.
 #ifndef VELVARIN_TICKETS_BYTES_H_
 #define VELVARIN_TICKETS_BYTES_H_
 
