@@ -244,16 +244,19 @@ TEST_F(AdminRobustness, RewriteStoppedBySignalRemovesItsTemporaryFile) {
 // owner or group, or write through a link another user planted is refused
 // with a message that says why, and changes nothing.
 // Promise: a booking longer than the read buffer costs about one copy of
-// itself, whatever the command makes of it; a table pads its long cell
-// without copying it.
+// itself, whatever the command makes of it: a table pads its long cell
+// without copying it, and cancel and amend keep only where a long field
+// stands, to show or copy it from the file.
 TEST_F(AdminRobustness, LongBookingIsHeldOnce) {
   constexpr std::size_t kLong = std::size_t{64} << 20;
-  writeFile("ticket.txt",
-            booking(41, "Ada") + booking(42, std::string(kLong, 'c')) + booking(43, "Bob"));
+  const std::string file =
+      booking(41, "Ada") + booking(42, std::string(kLong, 'c')) + booking(43, "Bob");
   const std::vector<std::vector<std::string>> commands = {
-      {"list"}, {"list", "--format", "csv"}, {"find", "42"}, {"check"}, {"report"}};
+      {"list"},   {"list", "--format", "csv"},   {"find", "42"},   {"check"},
+      {"report"}, {"cancel", "42", "--dry-run"}, {"cancel", "42"}, {"amend", "42", "fee=1"}};
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : std::string()));
+    writeFile("ticket.txt", file);
     const pid_t pid = startAdmin(dir_.string(), args);
     int status = 0;
     rusage usage{};

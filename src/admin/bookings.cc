@@ -87,10 +87,6 @@ int AdminRun::finish(int status, std::string_view done) const {
   return status;
 }
 
-KeptBooking::KeptBooking(const RawRecord& r) : line(r.line) {
-  for (std::size_t i = 0; i < kFields; ++i) fields[i] = std::string(r.fields[i]);
-}
-
 BookingFields KeptBooking::view() const {
   BookingFields v;
   for (std::size_t i = 0; i < kFields; ++i) v[i] = fields[i];

@@ -17,7 +17,6 @@ struct KeptBooking {
   std::uint64_t line = 0;
   std::array<std::string, kFields> fields;
 
-  explicit KeptBooking(const RawRecord& r);
   [[nodiscard]] BookingFields view() const;
 };
 

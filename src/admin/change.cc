@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,22 +22,30 @@
 
 namespace {
 
-// A booking with that number, and where its record stands.
+// A field of a found booking longer than this is not kept but read back
+// from the file where it is shown or copied, so that a long line is held
+// only while it is read.
+constexpr std::uint64_t kKeptField = std::uint64_t{64} << 10;
+
+// A booking with that number, and where its record and fields stand.
 struct Match {
-  KeptBooking booking;
+  std::uint64_t line;
+  std::array<std::string, kFields> fields;  // empty where longer than kKeptField
+  std::array<RawRecord::Span, kFields> spans;
+  std::array<bool, kFields> endsInCr;  // for the booking number: the rest of its line
   std::uint64_t start;
-  std::uint64_t end;   // just past the record's last line
+  std::uint64_t firstLineEnd;  // just past the number's line, before its line break
+  std::uint64_t end;           // just past the record's last line
   unsigned emptyLine;  // the bytes of the empty line after it, which goes with it; 0 for none
-  std::string lead;    // white space before the number on its line
-  std::string rest;    // the rest of the number's line
   unsigned lines;
   bool ended;
 };
 
-// The record `r` of the file `fd` as a match, or nothing if the file cannot
-// be read. The empty line after a booking is "\n" or "\r\n", as check counts
-// it; after a CR the byte that follows is read to tell.
-std::optional<Match> matchOf(int fd, const RawRecord& r) {
+// The record `r` of `stream`, reading the file `fd`, as a match, or nothing
+// if the file cannot be read. The empty line after a booking is "\n" or
+// "\r\n", as check counts it; after a CR the byte that follows is read to
+// tell.
+std::optional<Match> matchOf(int fd, const RecordStream& stream, const RawRecord& r) {
   unsigned emptyLine = r.next == '\n' ? 1 : 0;
   if (r.next == '\r') {
     char after = 0;
@@ -44,8 +53,29 @@ std::optional<Match> matchOf(int fd, const RawRecord& r) {
     if (n < 0) return std::nullopt;
     if (n == 1 && after == '\n') emptyLine = 2;
   }
-  return Match{KeptBooking(r),      r.start, r.end,  emptyLine, std::string(r.lead),
-               std::string(r.rest), r.lines, r.ended};
+  Match m{r.line, {}, {}, {}, r.start, 0, r.end, emptyLine, r.lines, r.ended};
+  for (std::size_t i = 0; i < kFields; ++i) {
+    m.spans[i] = stream.spanOf(r, static_cast<Field>(i));
+    if (m.spans[i].size <= kKeptField) m.fields[i] = r.fields[i];
+    m.endsInCr[i] = (i == 0 ? r.rest : r.fields[i]).ends_with('\r');
+  }
+  m.firstLineEnd = m.spans[0].offset + m.spans[0].size + r.rest.size();
+  return m;
+}
+
+// The text of field `i` of `m`, read back from `fd` where it was too long
+// to keep; nothing if reading it fails.
+std::optional<std::string> fieldText(const Match& m, std::size_t i, int fd) {
+  if (m.spans[i].size <= kKeptField) return m.fields[i];
+  std::string text(m.spans[i].size, '\0');
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = pread(fd, text.data() + done, text.size() - done,
+                            static_cast<off_t>(m.spans[i].offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    done += static_cast<std::size_t>(n);
+  }
+  return text;
 }
 
 enum class Outcome { chosen, none, several, problem };
@@ -60,7 +90,7 @@ struct Search {
 
   Outcome decide(Pick which) {
     for (const Match& m : all) {
-      if (which.all || !which.line || m.booking.line == *which.line) chosen.push_back(&m);
+      if (which.all || !which.line || m.line == *which.line) chosen.push_back(&m);
     }
     if (chosen.empty()) return Outcome::none;
     if (chosen.size() > 1 && !which.all) return Outcome::several;
@@ -73,7 +103,7 @@ Search findBookings(int fd, std::string_view number) {
   RecordStream stream(fd);
   while (const RawRecord* r = stream.next()) {
     if (r->fields[0] != number) continue;
-    std::optional<Match> m = matchOf(fd, *r);
+    std::optional<Match> m = matchOf(fd, stream, *r);
     if (!m) {
       found.failed = true;
       break;
@@ -94,8 +124,7 @@ int explain(const AdminRun& run, Outcome result, const Search& found, const std:
     run.say("booking " + number + " stands " + std::to_string(found.all.size()) +
             " times; name one with --line" + (which.all ? "" : " (or --all to cancel every one)"));
     for (const Match& m : found.all) {
-      run.err << run.file << ':' << std::to_string(m.booking.line) << ": booking " << number
-              << '\n';
+      run.err << run.file << ':' << std::to_string(m.line) << ": booking " << number << '\n';
     }
     run.err.flush();
   }
@@ -133,20 +162,53 @@ int writeBytes(int fd, std::string_view bytes) {
   return 0;
 }
 
-// Writes the bookings as they are shown after a change.
-void show(const AdminRun& run, Format how, const std::vector<KeptBooking>& bookings) {
+// A booking as it is shown after a change: the texts of its fields, read
+// back from `fd` where they were too long to keep; nothing if that fails.
+using Shown = std::function<std::optional<KeptBooking>(const Match&)>;
+
+// Writes the bookings as they are shown after a change, one at a time, so
+// that at most one of them is held whole; false if one could not be read.
+bool show(const AdminRun& run, Format how, const std::vector<const Match*>& bookings,
+          const Shown& shown) {
   BookingWriter writer(run.out, how);
-  for (const KeptBooking& b : bookings) writer.measure(b.line, b.view());
+  for (const Match* m : bookings) {
+    std::optional<KeptBooking> b = shown(*m);
+    if (!b) return false;
+    writer.measure(b->line, b->view());
+  }
   writer.header();
-  for (const KeptBooking& b : bookings) writer.write(b.line, b.view());
+  for (const Match* m : bookings) {
+    std::optional<KeptBooking> b = shown(*m);
+    if (!b) return false;
+    writer.write(b->line, b->view());
+  }
+  return true;
+}
+
+// The booking of `m` as it stands in the file `fd`.
+std::optional<KeptBooking> asFound(const Match& m, int fd) {
+  KeptBooking b;
+  b.line = m.line;
+  for (std::size_t i = 0; i < kFields; ++i) {
+    std::optional<std::string> text = fieldText(m, i, fd);
+    if (!text) return std::nullopt;
+    b.fields[i] = std::move(*text);
+  }
+  return b;
 }
 
 // What a change puts in place of a chosen booking in the new file: the
-// bytes from `start` (the booking's) up to `end` give way to `bytes`.
+// bytes from `start` (the booking's) up to `end` give way to `pieces`, each
+// a text or, where it has none, `size` bytes of the old file from `from`.
+struct Piece {
+  std::string text;
+  std::uint64_t from = 0;
+  std::uint64_t size = 0;
+};
 struct Edit {
   std::uint64_t start = 0;
   std::uint64_t end = 0;
-  std::string bytes;
+  std::vector<Piece> pieces;
 };
 
 // The edit of a chosen booking, or nothing when it cannot be changed so.
@@ -170,7 +232,7 @@ Search copyWhileFinding(int oldFd, int newFd, std::string_view number, Pick whic
   auto copying = [&] { return error == 0 && !found.refused && !found.failed; };
   while (const RawRecord* r = stream.next()) {
     if (r->fields[0] == number) {
-      std::optional<Match> m = matchOf(oldFd, *r);
+      std::optional<Match> m = matchOf(oldFd, stream, *r);
       if (!m) {
         found.failed = true;
         continue;
@@ -178,8 +240,7 @@ Search copyWhileFinding(int oldFd, int newFd, std::string_view number, Pick whic
       found.all.push_back(std::move(*m));
       const std::size_t index = found.all.size() - 1;
       const Match& last = found.all.back();
-      if (copying() &&
-          (which.all || (which.line ? last.booking.line == *which.line : index == 0))) {
+      if (copying() && (which.all || (which.line ? last.line == *which.line : index == 0))) {
         std::optional<Edit> e = change(last);
         if (!e) {
           found.refused = index;
@@ -187,7 +248,11 @@ Search copyWhileFinding(int oldFd, int newFd, std::string_view number, Pick whic
         }
         const Edit& made = *e;
         if (made.start > at) error = copyBytes(oldFd, newFd, at, made.start - at);
-        if (error == 0) error = writeBytes(newFd, made.bytes);
+        for (const Piece& piece : made.pieces) {
+          if (error != 0) break;
+          error = piece.size > 0 ? copyBytes(oldFd, newFd, piece.from, piece.size)
+                                 : writeBytes(newFd, piece.text);
+        }
         at = made.end;
         continue;
       }
@@ -205,13 +270,16 @@ Search copyWhileFinding(int oldFd, int newFd, std::string_view number, Pick whic
 // Rewrites the file under the writers' lock, the chosen bookings numbered
 // `number` giving way to what `change` makes of them; `refuse` says why a
 // booking that `change` could not change stays. Returns the exit status;
-// `found` tells what was found.
+// `found` tells what was found, and `old` keeps the old file open, to show
+// its bookings from.
 int changeBookings(const AdminRun& run, const std::string& number, Pick which, const Editor& change,
-                   const std::function<void(const Match&)>& refuse, Search& found) {
+                   const std::function<void(const Match&)>& refuse, Search& found, UniqueFd& old) {
   Outcome result = Outcome::chosen;
   FileStatus status = rewriteTicketFile(
       run.file,
       [&](int oldFd, int newFd) {
+        old = UniqueFd(fcntl(oldFd, F_DUPFD_CLOEXEC, 0));
+        if (!old.isOpen()) return FileStatus{errno};
         int error = 0;
         found = copyWhileFinding(oldFd, newFd, number, which, change, error);
         if (found.failed) return FileStatus{EIO};
@@ -235,12 +303,19 @@ int changeBookings(const AdminRun& run, const std::string& number, Pick which, c
 
 }  // namespace
 
+// Says that the report of a change made could not be read back; returns
+// the exit status.
+int reportLost(const AdminRun& run, std::string_view done) {
+  run.say(run.file + ": " + std::strerror(EIO) + " (" + std::string(done) + ")");
+  return 2;
+}
+
 int cancelBooking(const AdminRun& run, const std::string& number, Pick which, bool dryRun,
                   Format how) {
-  std::vector<KeptBooking> removed;
   Search found;
+  UniqueFd fd;
   if (dryRun) {
-    UniqueFd fd = run.openForReading();
+    fd = run.openForReading();
     if (!fd.isOpen()) return 2;
     found = findBookings(fd.get(), number);
     if (found.failed) return run.fileError(EIO);
@@ -254,17 +329,19 @@ int cancelBooking(const AdminRun& run, const std::string& number, Pick which, bo
         [](const Match& m) {
           return std::optional<Edit>(Edit{m.start, m.end + m.emptyLine, {}});
         },
-        {}, found);
+        {}, found, fd);
     if (status != 0) return status;
   }
-  for (const Match* m : found.chosen) removed.push_back(m->booking);
-  show(run, how, removed);
-  if (dryRun) return run.finish(0);
   // The file is changed by now: a report that cannot be written must not
   // leave the manager thinking the booking is still there.
-  return run.finish(0, removed.size() > 1
-                           ? "the bookings were cancelled; only this report of them was lost"
-                           : "the booking was cancelled; only this report of it was lost");
+  const std::string_view done =
+      dryRun                    ? std::string_view()
+      : found.chosen.size() > 1 ? "the bookings were cancelled; only this report of them was lost"
+                                : "the booking was cancelled; only this report of it was lost";
+  if (!show(run, how, found.chosen, [&](const Match& m) { return asFound(m, fd.get()); })) {
+    return dryRun ? run.fileError(EIO) : reportLost(run, done);
+  }
+  return run.finish(0, done);
 }
 
 namespace {
@@ -329,44 +406,68 @@ std::optional<FieldChange> parseChange(const AdminRun& run, std::string_view cha
   return FieldChange{*f, std::to_string(*number)};
 }
 
-// A booking as amended: as it is shown, and its record's new bytes; or the
-// first named field whose line it lacks.
-struct Amendment {
-  KeptBooking now;
-  std::string record;
-  std::optional<std::size_t> missing;
-};
-
-Amendment amend(const Match& m, const std::vector<FieldChange>& wanted) {
-  Amendment a{m.booking, {}, std::nullopt};
-  std::array<bool, kFields> named{};
+// The first named field whose line `m` lacks, if any.
+std::optional<std::size_t> missingLine(const Match& m, const std::vector<FieldChange>& wanted) {
   for (const FieldChange& c : wanted) {
-    auto i = static_cast<std::size_t>(c.which);
-    if (i >= m.lines) {
-      a.missing = i;
-      return a;
-    }
-    named[i] = true;
-    a.now.fields[i] = c.text;
+    const auto i = static_cast<std::size_t>(c.which);
+    if (i >= m.lines) return i;
   }
-  // Only the named lines change, each keeping a CR LF line ending; the
-  // number's line becomes exactly the new number when that is named.
+  return std::nullopt;
+}
+
+// Whether line `i` of `m` ends with a line break.
+bool endsLine(const Match& m, std::size_t i) { return i + 1 < m.lines || m.ended; }
+
+// The changes by field.
+std::array<const FieldChange*, kFields> byField(const std::vector<FieldChange>& wanted) {
+  std::array<const FieldChange*, kFields> named{};
+  for (const FieldChange& c : wanted) named[static_cast<std::size_t>(c.which)] = &c;
+  return named;
+}
+
+// The amended record's bytes. Only the named lines change, each keeping a
+// CR LF line ending; the number's line becomes exactly the new number when
+// that is named. The other lines are copied from the old file.
+std::vector<Piece> amendedRecord(const Match& m, const std::vector<FieldChange>& wanted) {
+  const std::array<const FieldChange*, kFields> named = byField(wanted);
+  std::vector<Piece> pieces;
+  auto add = [&](std::string_view text) {
+    if (pieces.empty() || pieces.back().size > 0) pieces.emplace_back();
+    pieces.back().text += text;
+  };
   for (std::size_t i = 0; i < m.lines; ++i) {
-    const bool lineBreak = i + 1 < m.lines || m.ended;
-    if (!named[i]) {
-      a.record += i == 0 ? m.lead + m.booking.fields[0] + m.rest : m.booking.fields[i];
+    if (named[i] == nullptr) {
+      const std::uint64_t from = i == 0 ? m.start : m.spans[i].offset;
+      const std::uint64_t to = i == 0 ? m.firstLineEnd : m.spans[i].offset + m.spans[i].size;
+      if (to > from) pieces.push_back(Piece{{}, from, to - from});
     } else {
-      // A CR before the line break stays, in the file and in the booking
-      // as shown; the number's CR is not part of the number.
-      const std::string_view was = i == 0 ? m.rest : m.booking.fields[i];
-      const bool cr = lineBreak && was.ends_with('\r');
-      if (cr && i > 0) a.now.fields[i] += '\r';
-      a.record += a.now.fields[i];
-      if (cr && i == 0) a.record += '\r';
+      add(named[i]->text);
+      // A CR before the line break stays; the number's is not part of it.
+      if (endsLine(m, i) && m.endsInCr[i]) add("\r");
     }
-    if (lineBreak) a.record += '\n';
+    if (endsLine(m, i)) add("\n");
   }
-  return a;
+  return pieces;
+}
+
+// The amended booking as it is shown, its other fields read back from `fd`
+// where they were too long to keep.
+std::optional<KeptBooking> amendedBooking(const Match& m, const std::vector<FieldChange>& wanted,
+                                          int fd) {
+  const std::array<const FieldChange*, kFields> named = byField(wanted);
+  KeptBooking b;
+  b.line = m.line;
+  for (std::size_t i = 0; i < kFields; ++i) {
+    if (named[i] != nullptr) {
+      b.fields[i] = named[i]->text;
+      if (i > 0 && endsLine(m, i) && m.endsInCr[i]) b.fields[i] += '\r';
+      continue;
+    }
+    std::optional<std::string> text = fieldText(m, i, fd);
+    if (!text) return std::nullopt;
+    b.fields[i] = std::move(*text);
+  }
+  return b;
 }
 
 }  // namespace
@@ -389,19 +490,23 @@ int amendBooking(const AdminRun& run, const std::string& number, Pick which,
   // The record, up to the empty line after it, gives way to the amended
   // one while the rest is copied.
   Search found;
+  UniqueFd old;
   int status = changeBookings(
       run, number, which,
       [&](const Match& m) -> std::optional<Edit> {
-        Amendment a = amend(m, wanted);
-        if (a.missing) return std::nullopt;
-        return Edit{m.start, m.end, std::move(a.record)};
+        if (missingLine(m, wanted)) return std::nullopt;
+        return Edit{m.start, m.end, amendedRecord(m, wanted)};
       },
       [&](const Match& m) {
-        run.say("the booking at line " + std::to_string(m.booking.line) +
-                " is cut short: it has no " + kFieldNames[*amend(m, wanted).missing] + " line");
+        run.say("the booking at line " + std::to_string(m.line) + " is cut short: it has no " +
+                kFieldNames[*missingLine(m, wanted)] + " line");
       },
-      found);
+      found, old);
   if (status != 0) return status;
-  show(run, how, {amend(*found.chosen.front(), wanted).now});
-  return run.finish(0, "the booking was amended; only this report of it was lost");
+  constexpr std::string_view kDone = "the booking was amended; only this report of it was lost";
+  if (!show(run, how, {found.chosen.front()},
+            [&](const Match& m) { return amendedBooking(m, wanted, old.get()); })) {
+    return reportLost(run, kDone);
+  }
+  return run.finish(0, kDone);
 }
