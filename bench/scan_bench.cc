@@ -34,7 +34,7 @@ void BM_RecordStream(benchmark::State& state) {
   for (auto _ : state) {
     RecordStream stream(fd);
     std::size_t found = 0;
-    while (const RawRecord* r = stream.next()) found += (*r)[Field::booking] == "1234";
+    while (const RawRecord* r = stream.readRecord()) found += (*r)[Field::booking] == "1234";
     benchmark::DoNotOptimize(found);
   }
   state.SetBytesProcessed(state.iterations() * lseek(fd, 0, SEEK_END));

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UniqueFd fd = openTicketFile(ticket);
   RecordStream stream(fd.get(), 1 + size % 67, 1 + size % 31);
   bool read = true;
-  while (const RawRecord* r = stream.next()) {
+  while (const RawRecord* r = stream.readRecord()) {
     std::string word;
     auto append = [](std::string& to) { return [&to](std::string_view piece) { to += piece; }; };
     read = read && stream.pieces(*r, Field::booking, append(word));

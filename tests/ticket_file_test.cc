@@ -840,7 +840,7 @@ std::string streamed(const std::string& path, std::size_t blockSize, std::size_t
   stream.onGap([&](std::string_view piece, std::uint64_t line) {
     all << "gap@" << line << "[" << piece << "]";
   });
-  while (const RawRecord* r = stream.next()) {
+  while (const RawRecord* r = stream.readRecord()) {
     all << "#" << r->line << "@" << r->start << "-" << r->end << " lines " << r->lines
         << (r->ended ? "" : " unended") << " next " << r->next << " [" << r->lead << "|" << r->rest
         << "]";
@@ -937,7 +937,7 @@ TEST_F(TicketFileTest, RecordStreamReadsAsRecordByRecord) {
         UniqueFd fd = openTicketFile(ticketPath());
         RecordStream stream(fd.get(), block);
         std::string got;
-        while (const RawRecord* r = pass ? stream.next(number) : stream.next()) {
+        while (const RawRecord* r = pass ? stream.readRecord(number) : stream.readRecord()) {
           if ((*r)[Field::booking] != number) continue;
           got.append("#").append(std::to_string(r->line));
           got.append("@").append(std::to_string(r->start));
@@ -953,7 +953,7 @@ TEST_F(TicketFileTest, RecordStreamReadsAsRecordByRecord) {
     UniqueFd fd = openTicketFile(ticketPath());
     RecordStream stream(fd.get(), 7);
     std::string got;
-    while (const RawRecord* r = stream.next()) {
+    while (const RawRecord* r = stream.readRecord()) {
       for (std::string_view f : r->fields) got += std::string(f) + "|";
     }
     EXPECT_EQ(got, expected);

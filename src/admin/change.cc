@@ -101,7 +101,7 @@ struct Search {
 Search findBookings(int fd, std::string_view number) {
   Search found;
   RecordStream stream(fd);
-  while (const RawRecord* r = stream.next()) {
+  while (const RawRecord* r = stream.readRecord()) {
     if (r->fields[0] != number) continue;
     std::optional<Match> m = matchOf(fd, stream, *r);
     if (!m) {
@@ -230,7 +230,7 @@ Search copyWhileFinding(int oldFd, int newFd, std::string_view number, Pick whic
   // copied, but the reading goes on, so that every booking with the number
   // is known.
   auto copying = [&] { return error == 0 && !found.refused && !found.failed; };
-  while (const RawRecord* r = stream.next()) {
+  while (const RawRecord* r = stream.readRecord()) {
     if (r->fields[0] == number) {
       std::optional<Match> m = matchOf(oldFd, stream, *r);
       if (!m) {

@@ -274,7 +274,7 @@ int checkFile(const AdminRun& run, bool duplicates) {
   Checker checker(run, duplicates);
   RecordStream stream(fd.get());
   stream.onGap([&](std::string_view piece, std::uint64_t line) { checker.gap(piece, line); });
-  while (const RawRecord* r = stream.next()) checker.record(*r);
+  while (const RawRecord* r = stream.readRecord()) checker.record(*r);
   if (stream.failed()) return run.fileError(EIO);
   checker.end();
   return run.finish(checker.found() ? 1 : 0);

@@ -18,7 +18,7 @@ int listBookings(const AdminRun& run, Format how, const std::vector<std::string>
   std::size_t measured = 0;
   if (how == Format::table) {
     RecordStream stream(fd.get());
-    while (const RawRecord* r = stream.next()) {
+    while (const RawRecord* r = stream.readRecord()) {
       if (!chosen(*r)) continue;
       ++measured;
       writer.measure(r->line, r->fields);
@@ -30,7 +30,7 @@ int listBookings(const AdminRun& run, Format how, const std::vector<std::string>
   if (how != Format::table || measured > 0) writer.header();
   std::size_t found = 0;
   RecordStream stream(fd.get());
-  while (const RawRecord* r = stream.next()) {
+  while (const RawRecord* r = stream.readRecord()) {
     if (r->start >= end) break;
     if (!chosen(*r)) continue;
     ++found;

@@ -168,7 +168,7 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
   const bool ranged = options.from || options.to;
   Tally counted(options);
   RecordStream stream(fd.get());
-  while (const RawRecord* r = stream.next()) counted.record(*r);
+  while (const RawRecord* r = stream.readRecord()) counted.record(*r);
   if (stream.failed()) return run.fileError(EIO);
   const GroupTable& groups = counted.groups;
   const std::uint64_t leftOut = counted.leftOut;

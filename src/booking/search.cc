@@ -67,7 +67,7 @@ std::optional<bool> holds(const RecordStream& stream, std::uint64_t offset, std:
 std::optional<std::size_t> showShortMatches(Console& console, RecordStream& stream,
                                             std::string_view answer) {
   std::size_t found = 0;
-  while (const RawRecord* r = stream.next(answer)) {
+  while (const RawRecord* r = stream.readRecord(answer)) {
     if (r->cut) {
       const RawRecord::Span word = r->spans[0];
       if (word.size != answer.size()) continue;
@@ -94,7 +94,7 @@ std::optional<std::size_t> showLongMatches(Console& console, RecordStream& strea
                                            std::string_view start) {
   using Place = std::array<RawRecord::Span, kFields>;
   std::vector<Place> candidates;
-  while (const RawRecord* r = stream.next()) {
+  while (const RawRecord* r = stream.readRecord()) {
     const RawRecord::Span word = stream.spanOf(*r, Field::booking);
     if (word.size <= start.size()) continue;
     std::optional<bool> same = holds(stream, word.offset, start);

@@ -67,12 +67,13 @@ class RecordStream {
   // Where the bytes between records go; none by default.
   void onGap(GapSink sink) { gaps_ = std::move(sink); }
 
-  // The next record, or null at the end of the file or after a read error.
-  const RawRecord* next() { return read(nullptr); }
+  // readRecord: the next record, or null at the end of the file or after a
+  // read error.
+  const RawRecord* readRecord() { return read(nullptr); }
   // The same, but records whose booking-number word is surely not `number`
   // are passed over unframed, their line breaks counted a block at a time;
   // the caller still compares the word. Gaps are not handed on.
-  const RawRecord* next(std::string_view number) { return read(&number); }
+  const RawRecord* readRecord(std::string_view number) { return read(&number); }
   // Hands the whole text of field `f` of `r`, the record last read, to
   // `sink`, piece by piece; false if reading it back failed.
   bool pieces(const RawRecord& r, Field f, const std::function<void(std::string_view)>& sink) const;
@@ -85,7 +86,8 @@ class RecordStream {
 
   // True once reading the file has failed.
   [[nodiscard]] bool failed() const { return failed_; }
-  // The file offset reached: the file's size, once next() has returned null.
+  // The file offset reached: the file's size, once readRecord() has returned
+  // null.
   [[nodiscard]] std::uint64_t size() const { return base_ + size_; }
 
  private:

@@ -340,7 +340,7 @@ std::optional<std::string> tailRepair(int fd, off_t size) {
   RecordStream stream(fd);
   unsigned lines = kFields;
   bool ended = true;
-  while (const RawRecord* r = stream.next()) {
+  while (const RawRecord* r = stream.readRecord()) {
     lines = r->lines;
     ended = r->ended;
   }
