@@ -244,19 +244,23 @@ TEST_F(AdminRobustness, RewriteStoppedBySignalRemovesItsTemporaryFile) {
 // owner or group, or write through a link another user planted is refused
 // with a message that says why, and changes nothing.
 // Promise: a booking longer than the read buffer costs about one copy of
-// itself, whatever the command makes of it: a table pads its long cell
-// without copying it, and cancel and amend keep only where a long field
-// stands, to show or copy it from the file.
+// itself, whatever the command makes of it: a table shows and pads its long
+// cell without copying it, and cancel and amend keep only where a long
+// field stands, to show or copy it from the file.
 TEST_F(AdminRobustness, LongBookingIsHeldOnce) {
   constexpr std::size_t kLong = std::size_t{64} << 20;
-  const std::string file =
-      booking(41, "Ada") + booking(42, std::string(kLong, 'c')) + booking(43, "Bob");
+  // Kept on disk, not in this process: a child's peak counts what it had
+  // from its parent before it ran the program. Control bytes, which a table
+  // shows in caret notation, twice as wide.
+  writeFile("long.txt",
+            booking(41, "Ada") + booking(42, std::string(kLong, '\x01')) + booking(43, "Bob"));
   const std::vector<std::vector<std::string>> commands = {
       {"list"},   {"list", "--format", "csv"},   {"find", "42"},   {"check"},
       {"report"}, {"cancel", "42", "--dry-run"}, {"cancel", "42"}, {"amend", "42", "fee=1"}};
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : std::string()));
-    writeFile("ticket.txt", file);
+    std::filesystem::copy_file(dir_ / "long.txt", dir_ / "ticket.txt",
+                               std::filesystem::copy_options::overwrite_existing);
     const pid_t pid = startAdmin(dir_.string(), args);
     int status = 0;
     rusage usage{};

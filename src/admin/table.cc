@@ -13,7 +13,7 @@ bool plainAscii(std::string_view text) {
 }
 
 std::size_t widthOf(std::string_view text) {
-  return plainAscii(text) ? text.size() : displayWidth(printable(text));
+  return plainAscii(text) ? text.size() : printableWidth(text);
 }
 
 void spaces(Output& out, std::size_t count) {
@@ -47,11 +47,7 @@ void Table::print(Output& out, const std::vector<std::string_view>& cells,
   // padding goes out as it is owed, so that a long cell is never copied.
   std::size_t pending = 0;
   for (std::size_t i = 0; i < cells.size() && i < widths_.size(); ++i) {
-    const bool plain = plainAscii(cells[i]);
-    const std::string converted = plain ? std::string() : printable(cells[i]);
-    const std::string_view shown = plain ? cells[i] : std::string_view(converted);
-    const std::size_t taken = plain ? shown.size() : displayWidth(shown);
-    const std::size_t pad = widths_[i] - std::min(widths_[i], taken);
+    const std::size_t pad = widths_[i] - std::min(widths_[i], widthOf(cells[i]));
     if (i > 0) pending += kGap.size();
     if (columns_[i].right) {
       spaces(out, pending + pad);
@@ -60,7 +56,11 @@ void Table::print(Output& out, const std::vector<std::string_view>& cells,
       spaces(out, pending);
       pending = pad;
     }
-    out << shown;
+    if (plainAscii(cells[i])) {
+      out << cells[i];
+    } else {
+      writePrintable(out, cells[i]);
+    }
   }
   if (!after.empty()) {
     spaces(out, pending + kGap.size());

@@ -156,23 +156,51 @@ bool within(const std::array<Range, N>& ranges, std::int32_t codePoint) {
   return false;
 }
 
+// Hands `text` as it can stand on a terminal to `piece`, a run of
+// characters or one replacement at a time, each with the columns it takes.
+template <typename Piece>
+void forEachPrintable(std::string_view text, Piece piece) {
+  std::size_t at = 0;
+  std::size_t runStart = 0;
+  std::size_t runWidth = 0;
+  auto endRun = [&] {
+    if (at > runStart) piece(text.substr(runStart, at - runStart), runWidth);
+    runWidth = 0;
+  };
+  forEachCharacter(text, [&](std::int32_t codePoint, std::size_t length) {
+    if (codePoint < 0x20 || codePoint == 0x7F) {  // below 0: not UTF-8
+      endRun();
+      if (codePoint < 0) {
+        piece("\xEF\xBF\xBD", 1);
+      } else {
+        const char caret[2] = {'^', static_cast<char>(codePoint ^ 0x40)};
+        piece(std::string_view(caret, 2), 2);
+      }
+      runStart = at + length;
+    } else if (!within(kZeroWidth, codePoint)) {
+      runWidth += within(kWide, codePoint) ? 2 : 1;
+    }
+    at += length;
+  });
+  endRun();
+}
+
 }  // namespace
 
 std::string printable(std::string_view text) {
   std::string shown;
-  std::size_t at = 0;
-  forEachCharacter(text, [&](std::int32_t codePoint, std::size_t length) {
-    if (codePoint < 0) {
-      shown += "\xEF\xBF\xBD";
-    } else if (codePoint < 0x20 || codePoint == 0x7F) {
-      shown += '^';
-      shown += static_cast<char>(codePoint ^ 0x40);
-    } else {
-      shown += text.substr(at, length);
-    }
-    at += length;
-  });
+  forEachPrintable(text, [&](std::string_view piece, std::size_t) { shown += piece; });
   return shown;
+}
+
+void writePrintable(Output& out, std::string_view text) {
+  forEachPrintable(text, [&](std::string_view piece, std::size_t) { out << piece; });
+}
+
+std::size_t printableWidth(std::string_view text) {
+  std::size_t width = 0;
+  forEachPrintable(text, [&](std::string_view, std::size_t columns) { width += columns; });
+  return width;
 }
 
 std::size_t displayWidth(std::string_view text) {

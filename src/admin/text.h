@@ -42,6 +42,10 @@ void writeCsvField(Output& out, std::string_view text);
 std::string printable(std::string_view text);
 // The number of terminal columns that printable `text` takes.
 std::size_t displayWidth(std::string_view text);
+// Writes printable(text), and the columns it takes, without making it
+// whole: a long text is held once.
+void writePrintable(Output& out, std::string_view text);
+std::size_t printableWidth(std::string_view text);
 
 // --- template definition ---
 
