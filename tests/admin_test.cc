@@ -688,7 +688,7 @@ TEST_F(AdminFiles, ReportDrawsBarsToFitTheTerminal) {
   ASSERT_EQ(lines.size(), 4U);
   // Zootopia takes 240, the most: its bar fills what the table leaves.
   EXPECT_TRUE(lines[2].starts_with("Zootopia")) << lines[2];
-  EXPECT_EQ(displayWidth(lines[2]), 60U) << lines[2];
+  EXPECT_EQ(printableWidth(lines[2]), 60U) << lines[2];
   EXPECT_NE(lines[2].find("\u2588\u2588"), std::string::npos);
   // IT's takings are below nothing (-490): no bar at all.
   EXPECT_EQ(lines[1].find("\u2588"), std::string::npos) << lines[1];

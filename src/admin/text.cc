@@ -202,15 +202,3 @@ std::size_t printableWidth(std::string_view text) {
   forEachPrintable(text, [&](std::string_view, std::size_t columns) { width += columns; });
   return width;
 }
-
-std::size_t displayWidth(std::string_view text) {
-  std::size_t width = 0;
-  forEachCharacter(text, [&](std::int32_t codePoint, std::size_t) {
-    if (codePoint < 0) {
-      ++width;
-    } else if (!within(kZeroWidth, codePoint)) {
-      width += within(kWide, codePoint) ? 2 : 1;
-    }
-  });
-  return width;
-}

@@ -40,10 +40,8 @@ void writeCsvField(Output& out, std::string_view text);
 // `text` as it can stand in a table on a terminal: control characters in
 // caret notation (^M), bytes that are not UTF-8 as U+FFFD.
 std::string printable(std::string_view text);
-// The number of terminal columns that printable `text` takes.
-std::size_t displayWidth(std::string_view text);
-// Writes printable(text), and the columns it takes, without making it
-// whole: a long text is held once.
+// Writes printable(text), and the terminal columns it takes, without making
+// it whole: a long text is held once.
 void writePrintable(Output& out, std::string_view text);
 std::size_t printableWidth(std::string_view text);
 

@@ -121,19 +121,26 @@ inline unsigned findBlocks(const char* bytes, std::size_t from, std::size_t size
   return found + findLineBreaksPortable(bytes, from, size, want - found, out + found);
 }
 
+// The place of the n-th set bit of `mask`, which has at least n: its
+// lower ones cleared one by one.
+inline unsigned nthBitByClearing(std::uint64_t mask, unsigned n) {
+  while (--n > 0) mask &= mask - 1;
+  return static_cast<unsigned>(__builtin_ctzll(mask));
+}
+
 // Line breaks are counted a block at a time; only in the block where the
-// last one lies are they taken one by one.
-template <typename Mask>
-inline const char* skipBlocks(const char* p, const char* end, unsigned& left, Mask mask64) {
+// last one lies is it looked for, by `nth`.
+template <typename Mask, typename Nth>
+inline const char* skipBlocks(const char* p, const char* end, unsigned& left, Mask mask64,
+                              Nth nth) {
   // Counted in a register: `left` may be anywhere in memory.
   unsigned n = left;
   while (end - p >= 64) {
-    std::uint64_t mask = mask64(p);
-    auto count = static_cast<unsigned>(__builtin_popcountll(mask));
+    const std::uint64_t mask = mask64(p);
+    const auto count = static_cast<unsigned>(__builtin_popcountll(mask));
     if (count >= n) {
-      while (--n > 0) mask &= mask - 1;
       left = 0;
-      return p + __builtin_ctzll(mask) + 1;
+      return p + nth(mask, n) + 1;
     }
     n -= count;
     p += 64;
@@ -162,7 +169,7 @@ unsigned findLineBreaksSse2(const char* bytes, std::size_t from, std::size_t siz
 }
 
 const char* skipLineBreaksSse2(const char* p, const char* end, unsigned& left) {
-  return skipBlocks(p, end, left, lineBreaksSse2);
+  return skipBlocks(p, end, left, lineBreaksSse2, nthBitByClearing);
 }
 
 bool anyOfSse2(const char* p, std::size_t n, char a, char b, char c) {
@@ -229,7 +236,8 @@ __attribute__((target("avx2,popcnt,bmi"), flatten)) const char* skipLineBreaksAv
                                                                                    unsigned& left) {
   return skipBlocks(
       p, end, left,
-      [](const char* at) __attribute__((target("avx2"))) { return lineBreaksAvx2(at); });
+      [](const char* at) __attribute__((target("avx2"))) { return lineBreaksAvx2(at); },
+      nthBitByClearing);
 }
 
 // 32 bytes at a time without a branch, as texts mostly hold none of them;
@@ -289,23 +297,14 @@ __attribute__((target("avx2,bmi"))) bool wellFormedAvx2(const unsigned char* tex
 // block is found in one step. Marking the block the AVX2 way measures
 // faster than with one 64-byte compare, so the other functions are AVX2's.
 
-__attribute__((target("avx2,popcnt,bmi,bmi2"))) const char* skipLineBreaksPdep(const char* p,
-                                                                               const char* end,
-                                                                               unsigned& left) {
-  unsigned n = left;
-  while (end - p >= 64) {
-    const std::uint64_t mask = lineBreaksAvx2(p);
-    const auto count = static_cast<unsigned>(__builtin_popcountll(mask));
-    if (count >= n) {
-      const std::uint64_t nth = _pdep_u64(std::uint64_t{1} << (n - 1), mask);
-      left = 0;
-      return p + __builtin_ctzll(nth) + 1;
-    }
-    n -= count;
-    p += 64;
-  }
-  left = n;
-  return skipLineBreaksPortable(p, end, left);
+__attribute__((target("avx2,popcnt,bmi,bmi2"), flatten)) const char* skipLineBreaksPdep(
+    const char* p, const char* end, unsigned& left) {
+  return skipBlocks(
+      p, end, left,
+      [](const char* at) __attribute__((target("avx2"))) { return lineBreaksAvx2(at); },
+      [](std::uint64_t mask, unsigned n) __attribute__((target("bmi,bmi2"))) {
+        return static_cast<unsigned>(__builtin_ctzll(_pdep_u64(std::uint64_t{1} << (n - 1), mask)));
+      });
 }
 
 #endif
