@@ -907,6 +907,8 @@ TEST_F(TicketFileTest, RecordStreamReadsAsRecordByRecord) {
           std::string(150, 'y'),
       "42\n\0\xff\xc3\xa9\nB\n\0\nD\nE\nF\nG\nH\n\n"s,
       two + "4",
+      two + "42\nA\nB\nC\n",
+      "42\nA\nB\nC\nD\nE\nF\nG\nH",
       // White space longer than the limit: a blank line, a lead, a tail.
       std::string(100, ' ') + "\n" + std::string(80, '\t') + "7 r\nA\nB\nC\nD\nE\nF\nG\nH\n\n" +
           std::string(100, ' '),
@@ -931,23 +933,42 @@ TEST_F(TicketFileTest, RecordStreamReadsAsRecordByRecord) {
       ASSERT_EQ(streamed(ticketPath(), 1, limit), whole) << "limit " << limit;
       ASSERT_EQ(streamed(ticketPath(), limit, limit), whole) << "limit " << limit;
     }
-    // Passing over the records of other numbers finds the same records.
-    for (std::string_view number : {"42", "4", "7", "9"}) {
+    // Passing over the records whose number, or another line, is surely
+    // not the one sought finds the same records, and the same end.
+    const std::pair<Field, std::string_view> sought[] = {
+        {Field::booking, "42"}, {Field::booking, "4"}, {Field::booking, "7"},
+        {Field::booking, "9"},  {Field::date, "C"},    {Field::date, ""},
+        {Field::movie, "B"},    {Field::fee, "H"},     {Field::customer, "A\r"},
+    };
+    const auto tailOf = [](const RecordStream& stream) {
+      return std::to_string(stream.tail().lines) + (stream.tail().ended ? "." : "~");
+    };
+    for (auto [field, text] : sought) {
       auto found = [&](std::size_t block, bool pass) {
         UniqueFd fd = openTicketFile(ticketPath());
         RecordStream stream(fd.get(), block);
         std::string got;
-        while (const RawRecord* r = pass ? stream.readRecord(number) : stream.readRecord()) {
-          if ((*r)[Field::booking] != number) continue;
+        while (const RawRecord* r = !pass                     ? stream.readRecord()
+                                    : field == Field::booking ? stream.readRecord(text)
+                                                              : stream.readRecord(field, text)) {
+          if ((*r)[field] != text) continue;
           got.append("#").append(std::to_string(r->line));
           got.append("@").append(std::to_string(r->start));
           for (std::string_view f : r->fields) got += std::string(f) + "|";
         }
-        return got;
+        return got + tailOf(stream);
       };
       const std::string all = found(1 << 20, false);
       for (std::size_t block = 1; block <= 400; ++block) {
-        ASSERT_EQ(found(block, true), all) << "number " << number << ", block size " << block;
+        ASSERT_EQ(found(block, true), all) << "field " << static_cast<int>(field) << " '" << text
+                                           << "', block size " << block;
+      }
+      for (std::size_t block : {1, 3, 64, 1 << 20}) {
+        UniqueFd fd = openTicketFile(ticketPath());
+        RecordStream stream(fd.get(), block);
+        EXPECT_TRUE(stream.skipToEnd());
+        EXPECT_EQ(tailOf(stream), all.substr(all.size() - tailOf(stream).size()))
+            << "block size " << block;
       }
     }
     UniqueFd fd = openTicketFile(ticketPath());

@@ -42,6 +42,9 @@ int AdminRun::fileError(const FileStatus& status) const {
           "it belongs to another user, and the rewritten file would belong to this one (only root "
           "can keep its owner); nothing was changed: run this as the file's owner or as root";
       break;
+    case FileRefusal::noSeats:
+      why = "its show has no seats left for this; nothing was changed";
+      break;
     case FileRefusal::otherGroup:
       why =
           "its group is not one of this user's, and the rewritten file would lose it; nothing was "

@@ -7,6 +7,7 @@
 
 #include "console/follow_up.h"
 #include "text/record_format.h"
+#include "tickets/houses.h"
 #include "tickets/ticket_file.h"
 
 namespace {
@@ -37,6 +38,47 @@ void store(char (&field)[N], const std::string& answer) {
   field[size] = '\0';
 }
 
+// "N seats left for this show."
+std::string seatsLeft(std::int64_t left) {
+  left = std::max<std::int64_t>(left, 0);
+  return std::to_string(left) + (left == 1 ? " seat" : " seats") + " left for this show.";
+}
+
+// The house table beside the ticket file, its problems told once.
+HouseTable housesOf(Session& session) {
+  const std::string path = housesBeside(session.ticketFile);
+  HouseTable houses = readHouses(path);
+  for (const HouseProblem& problem : houses.problems) {
+    std::string line = path + ":" + std::to_string(problem.line) + ": " + problem.message;
+    if (session.warn && session.warned.insert(line).second) session.warn(line);
+  }
+  return houses;
+}
+
+// Stores `record`, within its house's seats where houses.txt gives them,
+// and tells the operator how that went.
+void store(Session& session, const movRecord& record) {
+  Console& console = session.console;
+  const HouseTable houses = housesOf(session);
+  const House* house = houses.find(record.houseNo);
+  if (house == nullptr) {
+    console.print(appendRecord(record, session.ticketFile).ok() ? "Record insert sucessful!"
+                                                                : "File not found!");
+    console.print("\n");
+    return;
+  }
+  ShowSeats seats{house->seats};
+  const FileStatus status = appendRecord(record, session.ticketFile, {}, &seats);
+  if (status.ok()) {
+    console.printLine("Record insert sucessful!");
+    console.printLine(seatsLeft(seats.seats - seats.taken - record.guests));
+  } else if (status.refusal == FileRefusal::noSeats) {
+    console.printLine("Not enough seats! " + seatsLeft(seats.seats - seats.taken));
+  } else {
+    console.printLine("File not found!");
+  }
+}
+
 }  // namespace
 
 navOutcome addMov(Session& session) {
@@ -64,9 +106,7 @@ navOutcome addMov(Session& session) {
     console.print("Enter Ticket Type: ");
     store(record.ticketType, console.readWord(kTypeWidth));
     record.totalFee = askNumber(console, "Enter Total Fee: ");
-    console.print(appendRecord(record, session.ticketFile).ok() ? "Record insert sucessful!"
-                                                                : "File not found!");
-    console.print("\n");
+    store(session, record);
   } while (askAnother(console, "Add another record (y/n)?") == AnotherAnswer::again);
   return navOutcome::toStart;
 }

@@ -12,7 +12,11 @@ int main() {
   // taken back, instead of the process dying in the middle of a record.
   std::signal(SIGXFSZ, SIG_IGN);
   Console console(STDIN_FILENO, STDOUT_FILENO);
-  Session session{console};
+  const auto warn = [](std::string_view line) {
+    const std::string text = "velvarin: " + std::string(line) + "\n";
+    [[maybe_unused]] ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+  };
+  Session session{console, "ticket.txt", warn, {}};
   int status = runMenu(session);
   if (!console.error().empty()) {
     const std::string line = "velvarin: " + console.error() + "\n";

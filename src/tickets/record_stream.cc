@@ -77,6 +77,7 @@ bool RecordStream::refill() {
         pread(fd_, buf_.get() + size_, capacity_ - size_, static_cast<off_t>(base_ + size_));
     if (n > 0) {
       size_ += static_cast<std::size_t>(n);
+      lastByte_ = buf_.get()[size_ - 1];
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -90,9 +91,25 @@ void RecordStream::gap(std::size_t from, std::size_t to) {
   if (gaps_ && to > from) gaps_(std::string_view(buf_.get() + from, to - from), line_);
 }
 
-void RecordStream::passOver(std::string_view number) {
+bool RecordStream::mayBe(std::size_t p, const Sought& sought) const {
+  if (!sought.any) return false;
   const char* bytes = buf_.get();
-  const auto skip = bytes_.skipLineBreaks;
+  const std::string_view text = sought.text;
+  if (sought.field == Field::booking) {
+    // A word that may run on past the buffer is left to the caller.
+    return size_ - p <= text.size() ||
+           (std::memcmp(bytes + p, text.data(), text.size()) == 0 &&
+            isWhiteSpace(bytes[p + text.size()]));
+  }
+  unsigned left = static_cast<unsigned>(sought.field);
+  const std::size_t q =
+      static_cast<std::size_t>(bytes_.skipLineBreaks(bytes + p, bytes + size_, left) - bytes);
+  return left > 0 || size_ - q <= text.size() ||
+         (std::memcmp(bytes + q, text.data(), text.size()) == 0 && bytes[q + text.size()] == '\n');
+}
+
+void RecordStream::passOver(const Sought& sought) {
+  const char* bytes = buf_.get();
   std::size_t p = pos_;
   for (;;) {
     while (p < size_ && isWhiteSpace(bytes[p])) {
@@ -102,25 +119,26 @@ void RecordStream::passOver(std::string_view number) {
       }
       ++p;
     }
-    // A word that may run on past the buffer is left to the caller.
-    if (size_ - p <= number.size()) return;
-    if (!number.empty() && bytes[p] == number[0] &&
-        std::memcmp(bytes + p, number.data(), number.size()) == 0 &&
-        isWhiteSpace(bytes[p + number.size()])) {
-      return;
-    }
+    if (p == size_ || mayBe(p, sought)) return;
     unsigned left = 9;
-    const char* after = skip(bytes + p, bytes + size_, left);
+    const char* after = bytes_.skipLineBreaks(bytes + p, bytes + size_, left);
     line_ += 9 - left;
     pos_ = p = static_cast<std::size_t>(after - bytes);
     if (left > 0) {
       skipping_ = left;
       return;
     }
+    tail_ = {};
   }
 }
 
-const RawRecord* RecordStream::read(const std::string_view* number) {
+bool RecordStream::skipToEnd() {
+  while (read(Sought{Field::booking, {}, false}) != nullptr) {
+  }
+  return !failed_;
+}
+
+const RawRecord* RecordStream::read(const std::optional<Sought>& sought) {
   for (;;) {
     const char* bytes = buf_.get();
     if (skipping_ > 0) {
@@ -130,14 +148,19 @@ const RawRecord* RecordStream::read(const std::string_view* number) {
       pos_ = static_cast<std::size_t>(after - bytes);
       if (skipping_ > 0) {
         if (!refill()) {
+          // The file ends inside the record passed over: its last line is
+          // the bytes after its last line break, if any.
+          const bool cut = lastByte_ != '\n';
+          tail_ = {9 - skipping_ + (cut ? 1 : 0), !cut};
           skipping_ = 0;
           return nullptr;
         }
         continue;
       }
+      tail_ = {};
     }
-    if (number != nullptr) {
-      passOver(*number);
+    if (sought) {
+      passOver(*sought);
       if (skipping_ > 0) continue;
     }
     // Blank lines and white space before the word; whole lines are gaps,
@@ -221,6 +244,7 @@ const RawRecord* RecordStream::read(const std::string_view* number) {
       pos_ = size_;
     }
     line_ += take;
+    tail_ = {r.lines, r.ended};
     return &r;
   }
 }
@@ -356,6 +380,7 @@ const RawRecord* RecordStream::frameLong() {
   base_ = r.end;
   size_ = pos_ = 0;
   line_ += breaks;
+  tail_ = {r.lines, r.ended};
   return &r;
 }
 

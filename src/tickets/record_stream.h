@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,11 +70,18 @@ class RecordStream {
 
   // readRecord: the next record, or null at the end of the file or after a
   // read error.
-  const RawRecord* readRecord() { return read(nullptr); }
+  const RawRecord* readRecord() { return read(std::nullopt); }
   // The same, but records whose booking-number word is surely not `number`
   // are passed over unframed, their line breaks counted a block at a time;
   // the caller still compares the word. Gaps are not handed on.
-  const RawRecord* readRecord(std::string_view number) { return read(&number); }
+  const RawRecord* readRecord(std::string_view number) {
+    return read(Sought{Field::booking, number});
+  }
+  // The same for one of lines 2 to 9: records whose line `f` is surely not
+  // `text` are passed over.
+  const RawRecord* readRecord(Field f, std::string_view text) { return read(Sought{f, text}); }
+  // Passes over every record left, unframed; false after a read error.
+  bool skipToEnd();
   // Hands the whole text of field `f` of `r`, the record last read, to
   // `sink`, piece by piece; false if reading it back failed.
   bool pieces(const RawRecord& r, Field f, const std::function<void(std::string_view)>& sink) const;
@@ -84,6 +92,15 @@ class RecordStream {
   bool readBack(std::uint64_t offset, std::uint64_t size,
                 const std::function<void(std::string_view)>& sink) const;
 
+  // How the file's last record ends, once the end is reached: how many of
+  // its nine lines the file has, and whether the last of them ends with a
+  // line break.
+  struct Tail {
+    unsigned lines = 9;
+    bool ended = true;
+  };
+  [[nodiscard]] Tail tail() const { return tail_; }
+
   // True once reading the file has failed.
   [[nodiscard]] bool failed() const { return failed_; }
   // The file offset reached: the file's size, once readRecord() has returned
@@ -91,11 +108,20 @@ class RecordStream {
   [[nodiscard]] std::uint64_t size() const { return base_ + size_; }
 
  private:
-  const RawRecord* read(const std::string_view* number);
-  // Passes over, while they lie in the buffer, the records whose number is
-  // surely not `number`; stops where one may be, or where the buffer ends,
-  // with the line breaks still to pass in skipping_.
-  void passOver(std::string_view number);
+  // What readRecord looks for: a record whose field `field` is `text`.
+  struct Sought {
+    Field field;
+    std::string_view text;
+    bool any = true;  // false: none is, every record is passed over
+  };
+  const RawRecord* read(const std::optional<Sought>& sought);
+  // Passes over, while they lie in the buffer, the records that are surely
+  // not `sought`; stops where one may be, or where the buffer ends, with the
+  // line breaks still to pass in skipping_.
+  void passOver(const Sought& sought);
+  // Whether the record at `p` in the buffer may be `sought`: its field
+  // matches or the buffer ends before that is known.
+  [[nodiscard]] bool mayBe(std::size_t p, const Sought& sought) const;
   // Makes room and reads more; false at the end of the file.
   bool refill();
   void gap(std::size_t from, std::size_t to);
@@ -124,6 +150,8 @@ class RecordStream {
   std::uint64_t base_ = 0;  // the file offset of buf_[0]
   std::uint64_t line_ = 1;  // the line number at pos_
   unsigned skipping_ = 0;   // line breaks left of a record passed over
+  char lastByte_ = '\n';    // the last byte read from the file
+  Tail tail_;
   bool eof_ = false;
   bool failed_ = false;
   GapSink gaps_;

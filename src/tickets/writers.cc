@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tickets/houses.h"
 #include "tickets/record_stream.h"
 #include "tickets/ticket_file.h"
 #include "tickets/unique_fd.h"
@@ -330,35 +331,63 @@ int writeAndSync(int fd, const std::string& bytes, FileCalls& calls) {
   return error;
 }
 
-// What must go before a new record at the end of the file `fd` of `size`
-// bytes so that it reads back as written: the rest of a last booking cut
-// short (the empty lines the readers already show for it, and the empty
-// line after it), or the line break a last line lacks. Nothing after a
-// whole booking. Null when the file cannot be read.
-std::optional<std::string> tailRepair(int fd, off_t size) {
-  if (size == 0) return std::string();
+// What the end of the file `fd` of `size` bytes needs before a new record
+// so that it reads back as written: the rest of a last booking cut short
+// (the empty lines the readers already show for it, and the empty line
+// after it), or the line break a last line lacks; nothing after a whole
+// booking. And, for a booking `show`, the guests its show has already: one
+// pass counts both, framing only the bookings of the show's date.
+struct FileEnd {
+  std::string repair;
+  std::int64_t taken = 0;
+};
+
+std::optional<FileEnd> readEnd(int fd, off_t size, const movRecord* show) {
+  FileEnd end;
+  if (size == 0) return end;
   RecordStream stream(fd);
-  unsigned lines = kFields;
-  bool ended = true;
-  while (const RawRecord* r = stream.readRecord()) {
-    lines = r->lines;
-    ended = r->ended;
+  if (show == nullptr) {
+    stream.skipToEnd();
+  } else {
+    const ShowKey key{{show->schedule, strnlen(show->schedule, sizeof show->schedule)},
+                      show->time,
+                      show->houseNo};
+    while (const RawRecord* r = stream.readRecord(Field::date, key.date)) {
+      const std::optional<Seated> seated = seatedIn(*r);
+      if (seated && seated->show == key) end.taken += seated->guests;
+    }
   }
   char last = 0;
   if (stream.failed() || pread(fd, &last, 1, size - 1) != 1) return std::nullopt;
-  if (lines < kFields) return std::string((ended ? 0 : 1) + kFields - lines + 1, '\n');
-  return std::string(last == '\n' ? 0 : 1, '\n');
+  const RecordStream::Tail tail = stream.tail();
+  if (tail.lines < kFields) {
+    end.repair.assign((tail.ended ? 0 : 1) + kFields - tail.lines + 1, '\n');
+  } else {
+    end.repair.assign(last == '\n' ? 0 : 1, '\n');
+  }
+  return end;
 }
 
-// Appends `bytes` to the locked file `fd`, after what makes the file end
-// where a record may begin. On failure the file is cut back to where it
-// ended: under the lock, every byte after that is this writer's.
-FileStatus appendLocked(int fd, const std::string& bytes, FileCalls& calls) {
+// Whether `record` may be sold into a show that has `taken` guests already.
+bool fits(const movRecord& record, const ShowSeats& seats) {
+  return record.guests <= 0 || seats.taken + record.guests <= seats.seats;
+}
+
+// Appends `bytes`, the record `record`, to the locked file `fd`, after what
+// makes the file end where a record may begin. On failure the file is cut
+// back to where it ended: under the lock, every byte after that is this
+// writer's.
+FileStatus appendLocked(int fd, const movRecord& record, const std::string& bytes,
+                        ShowSeats* seats, FileCalls& calls) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return {errno};
-  std::optional<std::string> repair = tailRepair(fd, st.st_size);
-  if (!repair) return {EIO};
-  int error = writeAndSync(fd, *repair + bytes, calls);
+  std::optional<FileEnd> end = readEnd(fd, st.st_size, seats != nullptr ? &record : nullptr);
+  if (!end) return {EIO};
+  if (seats != nullptr) {
+    seats->taken = end->taken;
+    if (!fits(record, *seats)) return {EPERM, FileRefusal::noSeats};
+  }
+  int error = writeAndSync(fd, end->repair + bytes, calls);
   if (error != 0) cutBack(fd, st.st_size);
   return {error};
 }
@@ -483,7 +512,7 @@ FileStatus keepOwner(int fd, const struct stat& old) {
 }  // namespace
 
 FileStatus appendRecord(const movRecord& record, const std::string& path,
-                        const WriterSetup& setup) {
+                        const WriterSetup& setup, ShowSeats* seats) {
   FileCalls own;
   FileCalls& calls = setup.calls != nullptr ? *setup.calls : own;
   const std::string bytes = formatRecord(record);
@@ -492,12 +521,16 @@ FileStatus appendRecord(const movRecord& record, const std::string& path,
   for (int round = 0; round < 100; ++round) {
     LockedFile file = lockTicketFile(path, O_RDWR | O_APPEND, setup, calls);
     if (file.missing) {
+      if (seats != nullptr) {
+        seats->taken = 0;
+        if (!fits(record, *seats)) return {EPERM, FileRefusal::noSeats};
+      }
       Creation made = createWithRecord(file.target, bytes, calls);
       if (made.exists) continue;
       return made.status;
     }
     if (!file.status.ok()) return file.status;
-    return appendLocked(file.fd.get(), bytes, calls);
+    return appendLocked(file.fd.get(), record, bytes, seats, calls);
   }
   return {EAGAIN};
 }

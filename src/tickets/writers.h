@@ -17,6 +17,7 @@ enum class FileRefusal {
   hardLinks,      // the file has more than one name: a rewrite would part them
   otherOwner,     // the rewritten file would belong to another user
   otherGroup,     // the rewritten file would belong to another group
+  noSeats,        // the booking would take its show past the house's seats
 };
 
 // The outcome of a change to the ticket file.
@@ -52,6 +53,13 @@ class FileCalls {
 struct WriterSetup {
   std::chrono::milliseconds lockWait{10000};
   FileCalls* calls = nullptr;
+};
+
+// The seats of the house a booking is for, so that an append never sells
+// its show past them; the append tells how many its show had taken.
+struct ShowSeats {
+  std::int64_t seats = 0;
+  std::int64_t taken = 0;  // the show's guests before this booking
 };
 
 // Writes the new content of the ticket file to `newFd`, reading the old one

@@ -40,8 +40,9 @@ std::string MemoryConsole::output() {
 
 SessionRun runInProcess(const std::string& ticketPath, std::string_view input) {
   MemoryConsole screen(input);
-  Session session{screen.console(), ticketPath};
   SessionRun run;
+  const auto warn = [&run](std::string_view line) { run.warnings.append(line).push_back('\n'); };
+  Session session{screen.console(), ticketPath, warn, {}};
   run.status = runMenu(session);
   run.output = screen.output();
   run.error = screen.console().error();

@@ -36,6 +36,7 @@ struct SessionRun {
   std::string output;
   int status = -1;
   std::string error;  // the console's failure, as the program reports it
+  std::string warnings;  // the lines told of houses.txt
 };
 
 // The session that `input` drives, keeping its bookings at `ticketPath`.
