@@ -97,7 +97,7 @@ std::string outputOf(const std::string& path, Command command) {
   static const int discard = open("/dev/null", O_WRONLY | O_CLOEXEC);
   Output screen(out.get());
   Output errors(discard);
-  AdminRun run{path, screen, errors, {}};
+  AdminRun run{path, screen, errors, {}, {}};
   int status = command(run);
   screen.flush();
   if (status < 0 || status > 2) broken("exit status out of range");

@@ -673,7 +673,7 @@ TEST_F(AdminFiles, ReportDrawsBarsToFitTheTerminal) {
   UniqueFd said = memoryFile();
   Output out(screen.get());
   Output errors(said.get());
-  AdminRun run{ticketPath(), out, errors, {}};
+  AdminRun run{ticketPath(), out, errors, {}, {}};
   ReportOptions options;
   options.barColumns = 60;
   ASSERT_EQ(reportTakings(run, options), 0);

@@ -960,8 +960,8 @@ TEST_F(TicketFileTest, RecordStreamReadsAsRecordByRecord) {
       };
       const std::string all = found(1 << 20, false);
       for (std::size_t block = 1; block <= 400; ++block) {
-        ASSERT_EQ(found(block, true), all) << "field " << static_cast<int>(field) << " '" << text
-                                           << "', block size " << block;
+        ASSERT_EQ(found(block, true), all)
+            << "field " << static_cast<int>(field) << " '" << text << "', block size " << block;
       }
       for (std::size_t block : {1, 3, 64, 1 << 20}) {
         UniqueFd fd = openTicketFile(ticketPath());

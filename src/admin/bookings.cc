@@ -80,6 +80,26 @@ UniqueFd AdminRun::openForReading() const {
   return fd;
 }
 
+std::string AdminRun::housesFile() const { return houses.empty() ? housesBeside(file) : houses; }
+
+std::optional<HouseTable> AdminRun::readHouseTable(bool tell) const {
+  const std::string path = housesFile();
+  HouseTable table = readHouses(path);
+  if (table.error == ENOENT && houses.empty()) return table;
+  if (table.error != 0) {
+    say(path + ": " +
+        (table.error == EFBIG    ? "larger than " + std::to_string(kMostHouseBytes) + " bytes"
+         : table.error == EINVAL ? std::string("not a regular file")
+                                 : std::string(std::strerror(table.error))));
+    return std::nullopt;
+  }
+  for (const HouseProblem& problem : tell ? table.problems : std::vector<HouseProblem>{}) {
+    err << path << ':' << std::to_string(problem.line) << ": " << problem.message << '\n';
+  }
+  err.flush();
+  return table;
+}
+
 int AdminRun::finish(int status, std::string_view done) const {
   if (!out.flush()) {
     std::string message = std::string("standard output: ") + std::strerror(out.error());

@@ -12,6 +12,7 @@
 
 #include "admin/output.h"
 #include "text/record_format.h"
+#include "tickets/houses.h"
 #include "tickets/record_stream.h"
 #include "tickets/unique_fd.h"
 #include "tickets/writers.h"
@@ -24,6 +25,9 @@ struct AdminRun {
   Output& out;
   Output& err;
   WriterSetup writer;  // for cancel and amend
+  // The house table: --houses FILE, or, when empty, houses.txt beside the
+  // ticket file, where it may be missing.
+  std::string houses;
 
   // Writes "velvarin-admin: `message`" as a line on standard error.
   void say(std::string_view message) const;
@@ -33,6 +37,12 @@ struct AdminRun {
   [[nodiscard]] int fileError(const FileStatus& status) const;
   // Opens the ticket file for reading, or says why it cannot.
   [[nodiscard]] UniqueFd openForReading() const;
+  // The house table's name.
+  [[nodiscard]] std::string housesFile() const;
+  // Reads the house table, telling its problems on standard error as
+  // "FILE:LINE: message" when `tell` is set; empty when there is none
+  // beside the ticket file. Null, and said, when it cannot be read.
+  [[nodiscard]] std::optional<HouseTable> readHouseTable(bool tell) const;
   // The status once output is written: 2, with a message, if it failed.
   // `done` tells in that message what was changed all the same.
   [[nodiscard]] int finish(int status, std::string_view done = {}) const;

@@ -53,6 +53,10 @@ int run(int argc, char** argv) {
   app.fallthrough();
   std::string file = "ticket.txt";
   app.add_option("-f,--file", file, "the ticket file")->capture_default_str();
+  std::string houses;
+  app.add_option("--houses", houses,
+                 "the house table, one house a line: NUMBER SEATS [NAME] (default: houses.txt "
+                 "beside the ticket file)");
 
   std::string listFormat = "table";
   CLI::App* list = app.add_subcommand("list", "every booking, in file order");
@@ -124,7 +128,7 @@ int run(int argc, char** argv) {
 
   Output out(STDOUT_FILENO);
   Output err(STDERR_FILENO);
-  AdminRun run{file, out, err, {}};
+  AdminRun run{file, out, err, {}, houses};
   auto pickOf = [](const CLI::Option* line, std::uint64_t value, bool all) {
     Pick which;
     if (line->count() > 0) which.line = value;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "admin/commands.h"
+#include "admin/keyed_table.h"
 #include "admin/table.h"
 #include "admin/text.h"
 #include "text/record_format.h"
@@ -41,67 +42,22 @@ struct Totals {
   std::int64_t fee = 0;
 };
 
-// The groups by their text: open addressing with a cheap hash, as a report
-// looks up one group per booking.
-class GroupTable {
- public:
-  using Group = std::pair<std::string, Totals>;
-
-  Totals& operator[](std::string_view key) {
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-      if (slots_[i] == kEmpty) {
-        if (2 * (groups_.size() + 1) > slots_.size()) {
-          grow();
-          return (*this)[key];
-        }
-        slots_[i] = groups_.size();
-        groups_.emplace_back(std::string(key), Totals{});
-        return groups_.back().second;
-      }
-      if (groups_[slots_[i]].first == key) return groups_[slots_[i]].second;
-    }
-  }
-  [[nodiscard]] const std::vector<Group>& groups() const { return groups_; }
-
- private:
-  static constexpr std::size_t kEmpty = SIZE_MAX;
-
-  // The length and the first and last eight bytes, mixed.
-  static std::size_t hash(std::string_view key) {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    if (key.size() >= 8) {
-      std::memcpy(&head, key.data(), 8);
-      std::memcpy(&tail, key.data() + key.size() - 8, 8);
-    } else {
-      for (char c : key) head = head << 8 | static_cast<unsigned char>(c);
-    }
-    std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ key.size()) * 0xFF51AFD7ED558CCDULL;
-    return static_cast<std::size_t>(h ^ (h >> 32));
-  }
-  void grow() {
-    slots_.assign(slots_.size() * 2, kEmpty);
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t g = 0; g < groups_.size(); ++g) {
-      std::size_t i = hash(groups_[g].first) & mask;
-      while (slots_[i] != kEmpty) i = (i + 1) & mask;
-      slots_[i] = g;
-    }
-  }
-
-  std::vector<std::size_t> slots_ = std::vector<std::size_t>(64, kEmpty);
-  std::vector<Group> groups_;
+struct GroupTraits {
+  static std::size_t hash(std::string_view key) { return textHash(key); }
+  static bool same(const std::string& kept, std::string_view key) { return kept == key; }
 };
 
-using Group = GroupTable::Group;
+// The groups by their text.
+using GroupTable = KeyedTable<std::string, std::string_view, Totals, GroupTraits>;
+
+using Group = GroupTable::Entry;
 
 // The order of the groups: by text in byte order, except that dates go by
 // the calendar and house and time by number, each before the texts that
 // are none.
 std::vector<const Group*> ordered(const GroupTable& groups, Field by) {
   std::vector<const Group*> order;
-  for (const Group& g : groups.groups()) order.push_back(&g);
+  for (const Group& g : groups.entries()) order.push_back(&g);
   auto rank = [by](const std::string& key) -> std::optional<std::int64_t> {
     if (by == Field::date) return dayNumber(key);
     if (by == Field::house || by == Field::time) {

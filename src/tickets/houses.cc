@@ -82,11 +82,11 @@ HouseTable parseHouses(std::string_view text) {
     const std::string_view seatsWord = nextWord(rest);
     const std::optional<std::uint32_t> seats = seatsOf(seatsWord);
     if (!seats) {
-      table.problems.push_back(
-          {line, seatsWord.empty() ? house + " has no seats given"
-                                   : "seats '" + shown(seatsWord) + "' of " + house +
-                                         " are not a whole number from 1 to " +
-                                         std::to_string(kMostSeats)});
+      table.problems.push_back({line, seatsWord.empty()
+                                          ? house + " has no seats given"
+                                          : "seats '" + shown(seatsWord) + "' of " + house +
+                                                " are not a whole number from 1 to " +
+                                                std::to_string(kMostSeats)});
       table.doubtful.push_back(*number);
       continue;
     }

@@ -30,7 +30,7 @@ struct HouseProblem {
 // houses.txt, read: one house a line, "NUMBER SEATS [NAME]", with blank lines
 // and lines starting with '#' between them.
 struct HouseTable {
-  int error = 0;  // why the file could not be read at all (ENOENT: there is none)
+  int error = 0;              // why the file could not be read at all (ENOENT: there is none)
   std::vector<House> houses;  // those with a seat limit, in file order
   std::vector<HouseProblem> problems;
   // Houses named on a bad line: they have no limit, even where another line

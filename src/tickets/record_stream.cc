@@ -97,9 +97,8 @@ bool RecordStream::mayBe(std::size_t p, const Sought& sought) const {
   const std::string_view text = sought.text;
   if (sought.field == Field::booking) {
     // A word that may run on past the buffer is left to the caller.
-    return size_ - p <= text.size() ||
-           (std::memcmp(bytes + p, text.data(), text.size()) == 0 &&
-            isWhiteSpace(bytes[p + text.size()]));
+    return size_ - p <= text.size() || (std::memcmp(bytes + p, text.data(), text.size()) == 0 &&
+                                        isWhiteSpace(bytes[p + text.size()]));
   }
   unsigned left = static_cast<unsigned>(sought.field);
   const std::size_t q =

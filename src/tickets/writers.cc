@@ -377,8 +377,8 @@ bool fits(const movRecord& record, const ShowSeats& seats) {
 // makes the file end where a record may begin. On failure the file is cut
 // back to where it ended: under the lock, every byte after that is this
 // writer's.
-FileStatus appendLocked(int fd, const movRecord& record, const std::string& bytes,
-                        ShowSeats* seats, FileCalls& calls) {
+FileStatus appendLocked(int fd, const movRecord& record, const std::string& bytes, ShowSeats* seats,
+                        FileCalls& calls) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return {errno};
   std::optional<FileEnd> end = readEnd(fd, st.st_size, seats != nullptr ? &record : nullptr);
@@ -511,8 +511,8 @@ FileStatus keepOwner(int fd, const struct stat& old) {
 
 }  // namespace
 
-FileStatus appendRecord(const movRecord& record, const std::string& path,
-                        const WriterSetup& setup, ShowSeats* seats) {
+FileStatus appendRecord(const movRecord& record, const std::string& path, const WriterSetup& setup,
+                        ShowSeats* seats) {
   FileCalls own;
   FileCalls& calls = setup.calls != nullptr ? *setup.calls : own;
   const std::string bytes = formatRecord(record);

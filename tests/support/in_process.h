@@ -35,7 +35,7 @@ class MemoryConsole {
 struct SessionRun {
   std::string output;
   int status = -1;
-  std::string error;  // the console's failure, as the program reports it
+  std::string error;     // the console's failure, as the program reports it
   std::string warnings;  // the lines told of houses.txt
 };
 

@@ -1,0 +1,74 @@
+// Values by key, found with open addressing and a cheap hash, as a command
+// looks one up for every booking; kept in the order they were first met.
+#ifndef VELVARIN_ADMIN_KEYED_TABLE_H_
+#define VELVARIN_ADMIN_KEYED_TABLE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The length and the first and last eight bytes of `text`, mixed with `seed`.
+inline std::size_t textHash(std::string_view text, std::uint64_t seed = 0) {
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  if (text.size() >= 8) {
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + text.size() - 8, 8);
+  } else {
+    for (char c : text) head = head << 8 | static_cast<unsigned char>(c);
+  }
+  std::uint64_t h =
+      (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ text.size() ^ (seed * 0xC2B2AE3D27D4EB4FULL)) *
+      0xFF51AFD7ED558CCDULL;
+  return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+// `Key` is what is kept; `Traits::hash(key)` and `Traits::same(key, probe)`
+// take it or a `Probe`, a view of one that is copied into a Key only when
+// new.
+template <typename Key, typename Probe, typename Value, typename Traits>
+class KeyedTable {
+ public:
+  using Entry = std::pair<Key, Value>;
+
+  Value& operator[](const Probe& probe) { return entries_[indexOf(probe)].second; }
+  // The place of `probe` in entries(), made if new.
+  std::size_t indexOf(const Probe& probe) {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Traits::hash(probe) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == kEmpty) {
+        if (2 * (entries_.size() + 1) > slots_.size()) {
+          grow();
+          return indexOf(probe);
+        }
+        slots_[i] = entries_.size();
+        entries_.emplace_back(Key(probe), Value{});
+        return slots_[i];
+      }
+      if (Traits::same(entries_[slots_[i]].first, probe)) return slots_[i];
+    }
+  }
+  [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
+  [[nodiscard]] std::vector<Entry>& entries() { return entries_; }
+
+ private:
+  static constexpr std::size_t kEmpty = SIZE_MAX;
+
+  void grow() {
+    slots_.assign(slots_.size() * 2, kEmpty);
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+      std::size_t i = Traits::hash(entries_[e].first) & mask;
+      while (slots_[i] != kEmpty) i = (i + 1) & mask;
+      slots_[i] = e;
+    }
+  }
+
+  std::vector<std::size_t> slots_ = std::vector<std::size_t>(64, kEmpty);
+  std::vector<Entry> entries_;
+};
+
+#endif  // VELVARIN_ADMIN_KEYED_TABLE_H_
