@@ -8,44 +8,11 @@
 
 #include "run_program.h"
 #include "scratch_dir.h"
+#include "screens.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-// The screen texts, written out here independently of the program.
-const std::string kBanner = "\n\t*** Welcome to Velvarin ***\n";
-const std::string kMenu =
-    "\n\n--<:Main Menu:>--\n"
-    "\n 1. Add New Movie Ticketing Record(s)\n"
-    "\n 2. Display All Movie Ticketing Records\n"
-    "\n 3. Modify Movie Ticketing Record(s)\n"
-    "\n 4. Search Movie Ticketing Record(s)\n"
-    "\n 5. Delete Movie Ticketing Record(s)\n"
-    "\n 6. All Movies\n"
-    "\n 7. Quit\n"
-    "\nWhat is your option (1-7)? ";
-const std::string kStart = kBanner + kMenu;
-const std::string kBye = "See you next time :)";
-const std::string kBadChoice = "Please select a correct number (1-7)!";
-
-const std::string kAskNo = "Enter Movie Booking Number (XXXX): ";
-const std::string kReNo = "Re-enter Movie Booking Number! It should be between 0001 to 9999!: ";
-const std::string kAskTexts =
-    "Enter Name of Customer: Enter Name of Movie: Enter Movie Schedule (DD-MM-YYYY): ";
-const std::string kAskTime = "Enter Time (XXXX): ";
-const std::string kReTime =
-    "Re-enetr Time! It should be in 24-hour format and between 1000 to 2300!: ";
-const std::string kAskGuests = "Enter Number of Guests: ";
-const std::string kAskHouse = "Enter House Number: ";
-const std::string kAskType = "Enter Ticket Type: ";
-const std::string kAskFee = "Enter Total Fee: ";
-const std::string kAllPrompts =
-    kAskNo + kAskTexts + kAskTime + kAskGuests + kAskHouse + kAskType + kAskFee;
-const std::string kStored = "Record insert sucessful!\n";
-const std::string kAddAgain = "Add another record (y/n)?";
-const std::string kYesNo = "Please select (y) or (n)!\n";
-const std::string kNotFoundFile = "File not found!";
 
 const std::string kAskTarget = "Enter booking number: ";
 const std::string kFindAgain = "\nFind another record (y/n)?";
@@ -66,16 +33,6 @@ const std::string kSciFi =
 const std::string kHorror = "\n1.IT\n2.Get Out\n3.The Witch\n" + kBack + kAnother;
 const std::string kAnimated = "\n1.Inside Out\n2.Zootopia\n3.Finding Nemo\n" + kBack + kAnother;
 
-// A stored record: its ten lines.
-std::string record(const std::string& no, const std::string& name = "Ada",
-                   const std::string& time = "1930") {
-  return no + "\n" + name + "\nZootopia\n24-12-2026\n" + time + "\n2\n-3\nAdult\n150\n\n";
-}
-// The answers that store record(no, name, time) from the booking-number line on.
-std::string answers(const std::string& no, const std::string& name = "Ada",
-                    const std::string& time = "1930") {
-  return no + "\n" + name + "\nZootopia\n24-12-2026\n" + time + "\n2\n-3\nAdult\n150\n";
-}
 // What the search shows of record(no, name).
 std::string shown(const std::string& no, const std::string& name = "Ada") {
   return "\nRecord found.\n\nBooking number: " + no + "\nName: " + name +
