@@ -59,6 +59,15 @@ for n in "${sizes[@]}"; do
     "printf '4\n1234\nn\n7\n' | $velvarin | cat >/dev/null" \
     "wc -l ticket.txt | cat >/dev/null" \
     "printf '4\n1234\nn\n7\n' | VELVARIN | cat >/dev/null"
+  # A booking into a house that houses.txt lists: its show's seats are
+  # counted under the writers' lock, in the pass that finds the file's end.
+  # Each run adds its booking; the show has seats enough for all of them.
+  printf '1 100000000 Grand\n' >houses.txt
+  row "booking within a house's seats, $n records ($size MB) vs wc -l" \
+    "printf '1\n1\nAda\nZootopia\n15-06-2026\n1000\n2\n1\nAdult\n150\nn\n7\n' | $velvarin >/dev/null" \
+    "wc -l ticket.txt >/dev/null" \
+    "printf '1\n1\nAda\nZootopia\n15-06-2026\n1000\n2\n1\nAdult\n150\nn\n7\n' | VELVARIN >/dev/null"
+  rm -f houses.txt
   row "listing, $n records ($size MB) vs cat" \
     "printf '2\n7\n' | $velvarin | cat >/dev/null" \
     "cat ticket.txt | cat >/dev/null" \

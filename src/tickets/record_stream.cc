@@ -91,24 +91,10 @@ void RecordStream::gap(std::size_t from, std::size_t to) {
   if (gaps_ && to > from) gaps_(std::string_view(buf_.get() + from, to - from), line_);
 }
 
-bool RecordStream::mayBe(std::size_t p, const Sought& sought) const {
-  if (!sought.any) return false;
-  const char* bytes = buf_.get();
-  const std::string_view text = sought.text;
-  if (sought.field == Field::booking) {
-    // A word that may run on past the buffer is left to the caller.
-    return size_ - p <= text.size() || (std::memcmp(bytes + p, text.data(), text.size()) == 0 &&
-                                        isWhiteSpace(bytes[p + text.size()]));
-  }
-  unsigned left = static_cast<unsigned>(sought.field);
-  const std::size_t q =
-      static_cast<std::size_t>(bytes_.skipLineBreaks(bytes + p, bytes + size_, left) - bytes);
-  return left > 0 || size_ - q <= text.size() ||
-         (std::memcmp(bytes + q, text.data(), text.size()) == 0 && bytes[q + text.size()] == '\n');
-}
-
 void RecordStream::passOver(const Sought& sought) {
   const char* bytes = buf_.get();
+  const char* end = bytes + size_;
+  const std::string_view text = sought.text;
   std::size_t p = pos_;
   for (;;) {
     while (p < size_ && isWhiteSpace(bytes[p])) {
@@ -118,9 +104,26 @@ void RecordStream::passOver(const Sought& sought) {
       }
       ++p;
     }
-    if (p == size_ || mayBe(p, sought)) return;
+    if (p == size_) return;
+    // Where the sought field starts, and the line breaks left after it.
+    const char* at = bytes + p;
     unsigned left = 9;
-    const char* after = bytes_.skipLineBreaks(bytes + p, bytes + size_, left);
+    if (sought.any && sought.field == Field::booking) {
+      // A word that may run on past the buffer is left to the caller.
+      if (size_ - p <= text.size() ||
+          (std::memcmp(at, text.data(), text.size()) == 0 && isWhiteSpace(at[text.size()]))) {
+        return;
+      }
+    } else if (sought.any) {
+      unsigned before = static_cast<unsigned>(sought.field);
+      at = bytes_.skipLineBreaks(at, end, before);
+      if (before > 0 || static_cast<std::size_t>(end - at) <= text.size() ||
+          (std::memcmp(at, text.data(), text.size()) == 0 && at[text.size()] == '\n')) {
+        return;
+      }
+      left -= static_cast<unsigned>(sought.field);
+    }
+    const char* after = bytes_.skipLineBreaks(at, end, left);
     line_ += 9 - left;
     pos_ = p = static_cast<std::size_t>(after - bytes);
     if (left > 0) {

@@ -119,9 +119,6 @@ class RecordStream {
   // not `sought`; stops where one may be, or where the buffer ends, with the
   // line breaks still to pass in skipping_.
   void passOver(const Sought& sought);
-  // Whether the record at `p` in the buffer may be `sought`: its field
-  // matches or the buffer ends before that is known.
-  [[nodiscard]] bool mayBe(std::size_t p, const Sought& sought) const;
   // Makes room and reads more; false at the end of the file.
   bool refill();
   void gap(std::size_t from, std::size_t to);
