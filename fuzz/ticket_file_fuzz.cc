@@ -11,6 +11,7 @@
 
 #include "fuzz_dir.h"
 #include "in_process.h"
+#include "tickets/houses.h"
 #include "tickets/record_stream.h"
 #include "tickets/ticket_file.h"
 
@@ -104,5 +105,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!read || stream.failed() || shown != expectedSearch(file, target)) {
     broken("record stream in small blocks differs");
   }
+
+  // Passing over the bookings of other dates, as an append counts a show,
+  // finds the same bookings and the same end of the file.
+  std::string date;
+  bool dated = false;
+  const auto seen = [&](bool pass) {
+    RecordStream by(fd.get(), 1 + size % 53);
+    std::string lines;
+    while (const RawRecord* r = pass ? by.readRecord(Field::date, date) : by.readRecord()) {
+      if (!dated) date = (*r)[Field::date];
+      dated = true;
+      if ((*r)[Field::date] == date) lines += std::to_string(r->line) + " ";
+    }
+    return lines + std::to_string(by.tail().lines) + (by.tail().ended ? "." : "~");
+  };
+  const std::string all = seen(false);
+  if (seen(true) != all) broken("passing over other dates differs");
+  RecordStream skipped(fd.get(), 1 + size % 41);
+  if (!skipped.skipToEnd() || skipped.tail().lines != stream.tail().lines ||
+      skipped.tail().ended != stream.tail().ended) {
+    broken("skipping to the end differs");
+  }
+  // The same bytes as a house table: whatever it holds, it is read.
+  (void)parseHouses(file);
   return 0;
 }

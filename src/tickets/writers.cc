@@ -345,7 +345,11 @@ struct FileEnd {
 std::optional<FileEnd> readEnd(int fd, off_t size, const movRecord* show) {
   FileEnd end;
   if (size == 0) return end;
-  RecordStream stream(fd);
+  // A booking longer than a block comes cut, with the first 4 KiB of each
+  // line: more than a date or a number holds. The pass holds a block,
+  // whatever the file holds.
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  RecordStream stream(fd, kBlock, kBlock);
   if (show == nullptr) {
     stream.skipToEnd();
   } else {
