@@ -125,6 +125,12 @@ const SeatSession kSeatSessions[] = {
      kStart + kAllPrompts + refused("0 seats") + kAddAgain + "\n" + kAllPrompts + kStored +
          left("0 seats") + kAddAgain + "\n" + kStart + kBye,
      "", record("1") + "3\nAda\nZootopia\n24-12-2026\n1930\n0\n-3\nAdult\n150\n\n"},
+    // A show sold past its seats before they were listed stays past them.
+    {"AShowPastItsSeatsTakesNoMore", "-3 1\n", record("1"),
+     "1\n" + answersFor("2", "0") + "y\n" + answersFor("3", "-1") + "n\n7\n",
+     kStart + kAllPrompts + refused("0 seats") + kAddAgain + "\n" + kAllPrompts + kStored +
+         left("0 seats") + kAddAgain + "\n" + kStart + kBye,
+     "", record("1") + "3\nAda\nZootopia\n24-12-2026\n1930\n-1\n-3\nAdult\n150\n\n"},
     {"ACutShortLastBookingIsCompletedFirst", "-3 4\n", kCutShort, "1\n" + answers("2") + "n\n7\n",
      kStart + kAllPrompts + kStored + left("2 seats") + kAddAgain + "\n" + kStart + kBye, "",
      kCutShort + "\n\n\n\n\n" + record("2")},

@@ -372,9 +372,9 @@ std::optional<FileEnd> readEnd(int fd, off_t size, const movRecord* show) {
   return end;
 }
 
-// Whether `record` may be sold into a show that has `taken` guests already.
+// Whether the show stays within its seats with `record` sold into it.
 bool fits(const movRecord& record, const ShowSeats& seats) {
-  return record.guests <= 0 || seats.taken + record.guests <= seats.seats;
+  return seats.taken + record.guests <= seats.seats;
 }
 
 // Appends `bytes`, the record `record`, to the locked file `fd`, after what
