@@ -29,8 +29,8 @@ bash -c 'source /usr/share/bash-completion/bash_completion
          _velvarin_admin; [ "${COMPREPLY[*]}" = customer= ]' 2>/dev/null
 
 [ -f /usr/share/doc/velvarin/README.md ]
-# The README links the page on the readers where it stands.
-[ -f /usr/share/doc/velvarin/doc/readers.md ]
+# The README links the pages on the readers and the writers where they stand.
+[ -f /usr/share/doc/velvarin/doc/readers.md ] && [ -f /usr/share/doc/velvarin/doc/writers.md ]
 
 velvarin >screen.txt <<'END'
 1
