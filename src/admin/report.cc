@@ -8,6 +8,7 @@
 
 #include "admin/commands.h"
 #include "admin/keyed_table.h"
+#include "admin/show_counts.h"
 #include "admin/shows.h"
 #include "admin/table.h"
 #include "admin/text.h"
@@ -70,33 +71,6 @@ using GroupTable = KeyedTable<std::string, std::string_view, Totals, GroupTraits
 
 using Group = GroupTable::Entry;
 
-// A show that a group has bookings in.
-struct GroupShow {
-  std::size_t group = 0;
-  ShowKey show;
-};
-
-struct KeptGroupShow {
-  std::size_t group;
-  KeptShow show;
-
-  explicit KeptGroupShow(const GroupShow& key) : group(key.group), show(key.show) {}
-};
-
-struct GroupShowTraits {
-  static std::size_t hash(const GroupShow& key) {
-    return ShowTraits::hash(key.show) ^ (key.group * 0x9E3779B97F4A7C15ULL);
-  }
-  static std::size_t hash(const KeptGroupShow& key) {
-    return hash(GroupShow{key.group, key.show.view()});
-  }
-  static bool same(const KeptGroupShow& kept, const GroupShow& key) {
-    return kept.group == key.group && kept.show.view() == key.show;
-  }
-};
-
-using GroupShowTable = KeyedTable<KeptGroupShow, GroupShow, bool, GroupShowTraits>;
-
 // The order of the groups: by text in byte order, except that dates go by
 // the calendar and house and time by number, each before the texts that
 // are none.
@@ -125,7 +99,9 @@ class Tally {
  public:
   // With `seats`, the seats of each group's shows are counted too.
   Tally(const ReportOptions& options, const SeatsByHouse* seats)
-      : options_(options), seats_(seats), by_(static_cast<std::size_t>(options.by)) {}
+      : options_(options), seats_(seats), by_(static_cast<std::size_t>(options.by)) {
+    if (seats_ != nullptr) shows_.emplace(std::nullopt);
+  }
 
   void record(const RawRecord& r) {
     std::optional<std::int32_t> guests = plainInt32(r[Field::guests]);
@@ -136,26 +112,36 @@ class Tally {
       return;
     }
     if (!*within) return;
-    const std::size_t group = groups.indexOf(r.fields[by_]);
-    Totals& sums = groups.entries()[group].second;
+    Totals& sums = groups[r.fields[by_]];
     ++sums.bookings;
     sums.guests += *guests;
     sums.fee += *fee;
-    if (seats_ != nullptr && !sums.unseated) seat(r, group, sums);
+    if (!shows_ || sums.unseated) return;
+    // Each show keeps the texts of its groups as it keeps its movies.
+    if (const std::optional<Seated> seated = seatedIn(r)) {
+      shows_->add(seated->show, 0, r.fields[by_]);
+    } else {
+      sums.unseated = true;
+    }
   }
 
-  // The seats of every show of every group, each counted once; null when
-  // a group has a booking in no show with known seats.
-  [[nodiscard]] std::optional<std::uint64_t> allSeats() const {
-    if (seats_ == nullptr) return std::nullopt;
+  // Gives each group the seats of its shows, once all are read; returns
+  // those of all the shows, each counted once, or null when a group has a
+  // booking in no show with known seats.
+  std::optional<std::uint64_t> seat() {
+    if (!shows_) return std::nullopt;
+    std::uint64_t total = 0;
+    for (const ShowCounts::Show& show : shows_->shows()) {
+      const std::optional<std::uint32_t> seats = (*seats_)(show.house);
+      total += seats.value_or(0);
+      for (std::string_view group : show.movies) {
+        Totals& sums = groups[group];
+        sums.seats += seats.value_or(0);
+        sums.unseated = sums.unseated || !seats;
+      }
+    }
     for (const Group& g : groups.entries()) {
       if (g.second.unseated) return std::nullopt;
-    }
-    ShowTable<bool> shows;
-    std::uint64_t total = 0;
-    for (const auto& [kept, unused] : groupShows.entries()) {
-      const std::size_t known = shows.entries().size();
-      if (shows.indexOf(kept.show.view()) == known) total += *(*seats_)(kept.show.house);
     }
     return total;
   }
@@ -164,27 +150,10 @@ class Tally {
   std::uint64_t leftOut = 0;
 
  private:
-  // Adds the seats of the booking's show to its group's the first time the
-  // group meets that show.
-  void seat(const RawRecord& r, std::size_t group, Totals& sums) {
-    const std::optional<Seated> seated = seatedIn(r);
-    if (!seated) {
-      sums.unseated = true;
-      return;
-    }
-    const std::size_t known = groupShows.entries().size();
-    if (groupShows.indexOf({group, seated->show}) < known) return;
-    if (std::optional<std::uint32_t> s = (*seats_)(seated->show.house)) {
-      sums.seats += *s;
-    } else {
-      sums.unseated = true;
-    }
-  }
-
   const ReportOptions& options_;
   const SeatsByHouse* seats_;
   std::size_t by_;
-  GroupShowTable groupShows;
+  std::optional<ShowCounts> shows_;
 };
 
 // The columns after the group's text, as every format names them.
@@ -232,6 +201,7 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
   RecordStream stream(fd.get());
   while (const RawRecord* r = stream.readRecord()) counted.record(*r);
   if (stream.failed()) return run.fileError(EIO);
+  const std::optional<std::uint64_t> allSeats = counted.seat();
   const GroupTable& groups = counted.groups;
   sayLeftOut(run, counted.leftOut, "guests or fee not a whole number", options.from || options.to);
 
@@ -270,7 +240,6 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
       all.guests += g->second.guests;
       all.fee += g->second.fee;
     }
-    const std::optional<std::uint64_t> allSeats = counted.allSeats();
     all.seats = allSeats.value_or(0);
     const std::array<std::string, kNumbers> sums = numbersOf(all, allSeats.has_value());
     table.measure(row("total", sums));
