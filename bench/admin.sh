@@ -22,6 +22,11 @@ mkdir -p "$dir"
 [ -s "$dir/ticket.txt" ] || "$build/bench/gen_tickets" "$n" 1 >"$dir/ticket.txt"
 cd "$dir"
 size=$(du -m ticket.txt | cut -f1)
+# The same file beside a house table for the houses gen_tickets uses, 1 to
+# 12, apart, so that the other cases run without one.
+mkdir -p seated
+ln -sf ../ticket.txt seated/ticket.txt
+for house in $(seq 1 12); do echo "$house $((200 + house * 10)) House $house"; done >seated/houses.txt
 
 # shellcheck source=bench/timing.sh
 source "$root/bench/timing.sh"
@@ -57,6 +62,10 @@ echo "|---|---|---|---|---|---|"
 # every byte can do.
 lines='wc -l ticket.txt >/dev/null'
 row "report --by movie vs wc -l" "$admin report >/dev/null" "$lines" "4" report
+row "report --by movie, with houses.txt, vs wc -l" \
+  "$admin -f seated/ticket.txt report >/dev/null" "$lines" "-" -f seated/ticket.txt report
+row "shows vs wc -l" "$admin -f seated/ticket.txt shows >/dev/null" "$lines" "4" \
+  -f seated/ticket.txt shows
 row "check vs wc -l" "$admin check >/dev/null" "$lines" "4.7" check
 row "list --format csv vs wc -l" "$admin list --format csv >/dev/null" "$lines" "4.6" \
   list --format csv

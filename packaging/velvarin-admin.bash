@@ -4,16 +4,16 @@ _velvarin_admin() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="list find cancel amend check report"
+  local commands="list find cancel amend check report houses shows"
   local command="" word
   for word in "${words[@]:1:cword-1}"; do
     case $word in
-      list | find | cancel | amend | check | report) command=$word && break ;;
+      list | find | cancel | amend | check | report | houses | shows) command=$word && break ;;
     esac
   done
 
   case $prev in
-    -f | --file)
+    -f | --file | --houses)
       _filedir
       return
       ;;
@@ -25,20 +25,22 @@ _velvarin_admin() {
       COMPREPLY=($(compgen -W "movie date house type customer time" -- "$cur"))
       return
       ;;
-    --line | --from | --to)
+    --line | --from | --to | --house | --movie)
       return
       ;;
   esac
 
   local options
   case $command in
-    "") options="-f --file --help --version" ;;
+    "") options="-f --file --houses --help --version" ;;
     list) options="--format --help" ;;
     find) options="--format --help" ;;
     cancel) options="--line --all --dry-run --format --help" ;;
     amend) options="--line --format --help" ;;
     check) options="--duplicates --help" ;;
     report) options="--by --from --to --format --help" ;;
+    houses) options="--format --help" ;;
+    shows) options="--from --to --house --movie --format --help" ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

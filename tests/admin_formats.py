@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """velvarin-admin's CSV and JSON, read back by Python's own csv and json
 modules, must give the field texts that a plain reading of the ticket file
-gives. Usage: admin_formats.py PATH-TO-velvarin-admin"""
+gives, and the sums per show and per group that one made here gives. Usage: admin_formats.py PATH-TO-velvarin-admin"""
 import csv
+import datetime
 import io
 import json
 import os
@@ -95,7 +96,147 @@ def main():
                 obj = json.loads(line)
                 text_line = data.split(b"\n")[obj["line"] - 1]
                 assert text_line.split()[0] == records(text_line)[0][0], (obj["line"], text_line)
+    for seed in range(3):
+        check_seating(admin, random.Random(seed))
     print("CSV and JSON read back to the same field texts")
+
+
+def number(text):
+    """The value of a plain decimal 32-bit integer, or None."""
+    if re.fullmatch(rb"-?(0|[1-9][0-9]*)", text) and -2**31 <= int(text) < 2**31:
+        return int(text)
+    return None
+
+
+def half_up(numerator, denominator):
+    """numerator / denominator to the nearest whole number, halves up."""
+    if denominator < 0:
+        numerator, denominator = -numerator, -denominator
+    return (2 * numerator + denominator) // (2 * denominator)
+
+
+def cents(value):
+    return ("-" if value < 0 else "") + f"{abs(value) // 100}.{abs(value) % 100:02d}"
+
+
+def day(text):
+    """DD-MM-YYYY as a date, or None."""
+    try:
+        return datetime.datetime.strptime(text.decode("ascii"), "%d-%m-%Y").date() \
+            if re.fullmatch(rb"[0-9]{2}-[0-9]{2}-[0-9]{4}", text) else None
+    except (UnicodeDecodeError, ValueError):
+        return None
+
+
+def check_seating(admin, rng):
+    """shows, houses and report's average and occupancy, as CSV and as JSON,
+    against the same sums made here from a plain reading of the files."""
+    dates = [b"24-12-2026", b"01-01-2027", b"29-02-2028", b"soon", b"31-02-2026", b"x,\"y\""]
+    movies = [b"IT", b"Zootopia", b"Am\xc3\xa9lie", b"a; b", b"\"quoted\", too"]
+    data = bytearray()
+    for _ in range(400):
+        fields = [b"1", b"Ada", rng.choice(movies), rng.choice(dates),
+                  rng.choice([b"1000", b"1930", b"0900", b"-5"]),
+                  rng.choice([b"0", b"1", b"3", b"7", b"-2", b"two"]),
+                  rng.choice([b"1", b"2", b"3", b"4", b"x"]), b"Adult",
+                  rng.choice([b"0", b"5", b"17", b"-3", b"150"])]
+        data += b"\n".join(fields) + b"\n\n"
+    houses_text = b"1 8 Small\n2 3 \"Two\", tiny\n3 0 bad\n\n# none for 4\n"
+    seats = {1: 8, 2: 3}
+    records_read = records(bytes(data))
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "ticket.txt")
+        with open(path, "wb") as f:
+            f.write(data)
+        with open(os.path.join(work, "houses.txt"), "wb") as f:
+            f.write(houses_text)
+
+        def run(*args, status=0):
+            done = subprocess.run([admin, "-f", path, *args], capture_output=True)
+            assert done.returncode == status, (args, done.returncode, done.stderr)
+            return done.stdout
+
+        def csv_rows(out):
+            return list(csv.reader(io.StringIO(out.decode("utf-8", "surrogateescape"),
+                                               newline="")))
+
+        def json_rows(out):
+            return [json.loads(line) for line in out.decode("utf-8").splitlines()]
+
+        def same(csv_cell, json_value):
+            if json_value is None:
+                return csv_cell == ""
+            if isinstance(json_value, list):
+                return csv_cell == "; ".join(json_value)
+            return csv_cell == str(json_value) or csv_cell == json_value
+
+        # houses: status 1 for the bad line; the good ones in file order.
+        rows = csv_rows(run("houses", "--format", "csv", status=1))
+        assert rows == [["house", "seats", "name"], ["1", "8", "Small"],
+                        ["2", "3", "\"Two\", tiny"]], rows
+        assert json_rows(run("houses", "--format", "json", status=1)) == [
+            {"house": 1, "seats": 8, "name": "Small"},
+            {"house": 2, "seats": 3, "name": "\"Two\", tiny"}]
+
+        # shows.
+        shows = {}
+        for r in records_read:
+            guests, time, house = number(r[5]), number(r[4]), number(r[6])
+            if guests is None or time is None or house is None:
+                continue
+            show = shows.setdefault((r[3], time, house), [0, 0, []])
+            show[0] += 1
+            show[1] += guests
+            if r[2] not in show[2]:
+                show[2].append(r[2])
+        order = sorted(shows, key=lambda k: (day(k[0]) is None, day(k[0]) or 0, k[0], k[1], k[2]))
+        expected = [["date", "time", "house", "movies", "bookings", "guests", "seats", "free",
+                     "occupancy"]]
+        for date, time, house in order:
+            n, guests, names = shows[(date, time, house)]
+            row = [date, time, house, b"; ".join(names), n, guests]
+            if house in seats:
+                row += [seats[house], seats[house] - guests, half_up(guests * 100, seats[house])]
+            else:
+                row += [b"", b"", b""]
+            expected.append([c.decode("utf-8", "surrogateescape") if isinstance(c, bytes)
+                             else str(c) for c in row])
+        got = csv_rows(run("shows", "--format", "csv"))
+        assert got == expected, (got[:3], expected[:3])
+        objects = json_rows(run("shows", "--format", "json"))
+        assert len(objects) == len(got) - 1
+        for row, obj in zip(got[1:], objects):
+            assert list(obj) == got[0], list(obj)
+            for cell, key in zip(row, got[0]):
+                if key != "date":
+                    assert same(cell, obj[key]), (key, cell, obj[key])
+
+        # report: the last two columns.
+        groups = {}
+        for r in records_read:
+            guests, fee = number(r[5]), number(r[8])
+            if guests is None or fee is None:
+                continue
+            g = groups.setdefault(r[2], [0, 0, set(), True])
+            g[0] += guests
+            g[1] += fee
+            time, house = number(r[4]), number(r[6])
+            if time is None or house not in seats:
+                g[3] = False
+            else:
+                g[2].add((r[3], time, house))
+        rows = csv_rows(run("report", "--format", "csv"))
+        assert rows[0] == ["movie", "bookings", "guests", "fee", "average", "occupancy"]
+        objects = json_rows(run("report", "--format", "json"))
+        for row, obj in zip(rows[1:], objects):
+            guests, fee, shows_of, seated = groups[row[0].encode("utf-8", "surrogateescape")]
+            average = cents(half_up(fee * 100, guests)) if guests else ""
+            total = sum(seats[h] for _, _, h in shows_of)
+            occupancy = str(half_up(guests * 100, total)) if seated else ""
+            assert row[4:] == [average, occupancy], (row, average, occupancy)
+            assert obj["average"] == (float(average) if average else None), obj
+            assert obj["occupancy"] == (int(occupancy) if occupancy else None), obj
+        assert re.search(rb'"average":-?[0-9]+\.[0-9]{2}[,}]', run("report", "--format", "json"))
 
 
 if __name__ == "__main__":

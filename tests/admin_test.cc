@@ -261,34 +261,35 @@ const Case kCases[] = {
     {"ReportByMovie",
      kThree,
      {"report"},
-     "movie     bookings  guests  fee\n"
-     "IT               1       1   10\n"
-     "Zootopia         2       6  240\n"
-     "total            3       7  250\n",
+     "movie     bookings  guests  fee  average  occupancy\n"
+     "IT               1       1   10    10.00\n"
+     "Zootopia         2       6  240    40.00\n"
+     "total            3       7  250    35.71\n",
      0,
      false,
      {}},
     {"ReportByDateGoesByTheCalendar",
      kThree + "1\nA\nIT\n31-12-2025\n1000\n1\n1\nT\n5\n\n2\nA\nIT\nsoon\n1000\n1\n1\nT\n5\n\n",
      {"report", "--by", "date", "--format", "csv"},
-     "date,bookings,guests,fee\r\n31-12-2025,1,1,5\r\n01-01-2026,1,1,10\r\n24-12-2026,1,2,150\r\n"
-     "25-12-2026,1,4,90\r\nsoon,1,1,5\r\n",
+     "date,bookings,guests,fee,average,occupancy\r\n31-12-2025,1,1,5,5.00,\r\n"
+     "01-01-2026,1,1,10,10.00,\r\n24-12-2026,1,2,150,75.00,\r\n25-12-2026,1,4,90,22.50,\r\n"
+     "soon,1,1,5,5.00,\r\n",
      0,
      false,
      {}},
     {"ReportByHouseGoesByNumber",
      kThree + "1\nA\nIT\n31-12-2025\n1000\n1\n10\nT\n5\n\n",
      {"report", "--by", "house", "--format", "json"},
-     "{\"house\":1,\"bookings\":1,\"guests\":1,\"fee\":10}\n"
-     "{\"house\":3,\"bookings\":2,\"guests\":6,\"fee\":240}\n"
-     "{\"house\":10,\"bookings\":1,\"guests\":1,\"fee\":5}\n",
+     "{\"house\":1,\"bookings\":1,\"guests\":1,\"fee\":10,\"average\":10.00,\"occupancy\":null}\n"
+     "{\"house\":3,\"bookings\":2,\"guests\":6,\"fee\":240,\"average\":40.00,\"occupancy\":null}\n"
+     "{\"house\":10,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null}\n",
      0,
      false,
      {}},
     {"ReportWithinDatesLeavesOutWhatItCannotCount",
      kThree + "1\nA\nIT\nsoon\n1000\n1\n1\nT\n5\n\n2\nA\nIT\n24-12-2026\n1000\n1\n1\nT\nfree\n\n",
      {"report", "--from", "24-12-2026", "--to", "24-12-2026", "--format", "csv"},
-     "movie,bookings,guests,fee\r\nZootopia,1,2,150\r\n",
+     "movie,bookings,guests,fee,average,occupancy\r\nZootopia,1,2,150,75.00,\r\n",
      0,
      true,
      {}},

@@ -80,6 +80,13 @@ int checkFile(const AdminRun& run, bool duplicates);
 
 // A show date as a day count, for DD-MM-YYYY naming a real calendar day.
 std::optional<std::int64_t> dayNumber(std::string_view date);
+// Whether the show date `date` lies within the days `from` to `to`: always
+// when neither is given; null when one is and `date` is no such day.
+std::optional<bool> withinDays(std::string_view date, std::optional<std::int64_t> from,
+                               std::optional<std::int64_t> to);
+// Says how many bookings could not be counted, because of `why` or, within
+// a range of days, a date that is no day; nothing when there are none.
+void sayLeftOut(const AdminRun& run, std::uint64_t count, std::string_view why, bool ranged);
 
 struct ReportOptions {
   Field by = Field::movie;
@@ -89,5 +96,20 @@ struct ReportOptions {
   std::size_t barColumns = 0;  // the terminal's width when bars are drawn; 0 for none
 };
 int reportTakings(const AdminRun& run, const ReportOptions& options);
+
+// houses: the house table, in file order.
+int listHouses(const AdminRun& run, Format how);
+
+struct ShowsOptions {
+  std::optional<std::int64_t> from;  // day numbers, inclusive
+  std::optional<std::int64_t> to;
+  std::optional<std::int32_t> house;
+  std::optional<std::string> movie;
+  Format how = Format::table;
+  bool gauges = false;  // on a terminal: a gauge of each show's occupancy
+  bool colour = false;  // and a show sold past its seats in colour
+};
+// shows: bookings, guests and free seats per show.
+int listShows(const AdminRun& run, const ShowsOptions& options);
 
 #endif  // VELVARIN_ADMIN_COMMANDS_H_

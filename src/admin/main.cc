@@ -1,5 +1,5 @@
 // velvarin-admin: the manager's tool for the ticket file: list, find,
-// cancel, amend, check and report.
+// cancel, amend, check, report, and the houses and their shows.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -113,6 +113,26 @@ int run(int argc, char** argv) {
   report->add_option("--to", to, "only shows on or before this day, DD-MM-YYYY");
   addFormat(report, reportFormat);
 
+  std::string housesFormat = "table";
+  CLI::App* houseList = app.add_subcommand("houses", "the house table: each house's seats");
+  addFormat(houseList, housesFormat);
+
+  std::string showsHouse;
+  std::string showsMovie;
+  std::string showsFormat = "table";
+  CLI::App* shows = app.add_subcommand("shows", "bookings, guests and free seats per show");
+  shows->add_option("--from", from, "only shows on or after this day, DD-MM-YYYY");
+  shows->add_option("--to", to, "only shows on or before this day, DD-MM-YYYY");
+  shows->add_option("--house", showsHouse, "only the shows in this house")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return typedInt32(text) ? std::string() : "'" + text + "' is not a 32-bit number";
+          },
+          "N"));
+  CLI::Option* movieGiven =
+      shows->add_option("--movie", showsMovie, "only the shows with a booking for this movie");
+  addFormat(shows, showsFormat);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -147,6 +167,7 @@ int run(int argc, char** argv) {
                         kFormats.at(amendFormat));
   }
   if (check->parsed()) return checkFile(run, duplicates);
+  if (houseList->parsed()) return listHouses(run, kFormats.at(housesFormat));
 
   ReportOptions options;
   options.by = *fieldNamed(by);
@@ -159,6 +180,19 @@ int run(int argc, char** argv) {
       run.say(std::string(name) + " '" + *text + "' is not a day written DD-MM-YYYY");
       return 2;
     }
+  }
+  if (shows->parsed()) {
+    ShowsOptions showsOptions;
+    showsOptions.from = options.from;
+    showsOptions.to = options.to;
+    if (!showsHouse.empty()) showsOptions.house = typedInt32(showsHouse);
+    if (movieGiven->count() > 0) showsOptions.movie = showsMovie;
+    showsOptions.how = kFormats.at(showsFormat);
+    showsOptions.gauges = showsOptions.how == Format::table && terminalColumns() > 0;
+    // https://no-color.org: present and not empty, it asks for no colour.
+    const char* noColour = std::getenv("NO_COLOR");
+    showsOptions.colour = showsOptions.gauges && (noColour == nullptr || *noColour == '\0');
+    return listShows(run, showsOptions);
   }
   if (options.how == Format::table) options.barColumns = terminalColumns();
   return reportTakings(run, options);

@@ -1,5 +1,6 @@
 // report: bookings, guests and takings per movie (or date, house, ...).
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -7,6 +8,8 @@
 
 #include "admin/commands.h"
 #include "admin/keyed_table.h"
+#include "admin/show_counts.h"
+#include "admin/shows.h"
 #include "admin/table.h"
 #include "admin/text.h"
 #include "text/record_format.h"
@@ -34,12 +37,28 @@ std::optional<std::int64_t> dayNumber(std::string_view date) {
   return std::int64_t{365} * y + y / 4 - y / 100 + y / 400 + (153 * m + 2) / 5 + *day - 1;
 }
 
+std::optional<bool> withinDays(std::string_view date, std::optional<std::int64_t> from,
+                               std::optional<std::int64_t> to) {
+  if (!from && !to) return true;
+  const std::optional<std::int64_t> day = dayNumber(date);
+  if (!day) return std::nullopt;
+  return (!from || *day >= *from) && (!to || *day <= *to);
+}
+
+void sayLeftOut(const AdminRun& run, std::uint64_t count, std::string_view why, bool ranged) {
+  if (count == 0) return;
+  run.say(std::to_string(count) + (count == 1 ? " booking" : " bookings") +
+          " left out: " + std::string(why) + (ranged ? ", or show date not a DD-MM-YYYY day" : ""));
+}
+
 namespace {
 
 struct Totals {
   std::uint64_t bookings = 0;
   std::int64_t guests = 0;
   std::int64_t fee = 0;
+  std::uint64_t seats = 0;  // of the group's shows, each counted once
+  bool unseated = false;    // a booking of the group is in no show with known seats
 };
 
 struct GroupTraits {
@@ -78,26 +97,53 @@ std::vector<const Group*> ordered(const GroupTable& groups, Field by) {
 // The groups of the bookings read, and how many were left out.
 class Tally {
  public:
-  explicit Tally(const ReportOptions& options)
-      : options_(options), by_(static_cast<std::size_t>(options.by)) {}
+  // With `seats`, the seats of each group's shows are counted too.
+  Tally(const ReportOptions& options, const SeatsByHouse* seats)
+      : options_(options), seats_(seats), by_(static_cast<std::size_t>(options.by)) {
+    if (seats_ != nullptr) shows_.emplace(std::nullopt);
+  }
 
   void record(const RawRecord& r) {
     std::optional<std::int32_t> guests = plainInt32(r[Field::guests]);
     std::optional<std::int32_t> fee = plainInt32(r[Field::fee]);
-    std::optional<std::int64_t> day;
-    const bool ranged = options_.from || options_.to;
-    if (ranged) day = dayNumber(r[Field::date]);
-    if (!guests || !fee || (ranged && !day)) {
+    std::optional<bool> within = withinDays(r[Field::date], options_.from, options_.to);
+    if (!guests || !fee || !within) {
       ++leftOut;
       return;
     }
-    if ((options_.from && *day < *options_.from) || (options_.to && *day > *options_.to)) {
-      return;
-    }
+    if (!*within) return;
     Totals& sums = groups[r.fields[by_]];
     ++sums.bookings;
     sums.guests += *guests;
     sums.fee += *fee;
+    if (!shows_ || sums.unseated) return;
+    // Each show keeps the texts of its groups as it keeps its movies.
+    if (const std::optional<Seated> seated = seatedIn(r)) {
+      shows_->add(seated->show, 0, r.fields[by_]);
+    } else {
+      sums.unseated = true;
+    }
+  }
+
+  // Gives each group the seats of its shows, once all are read; returns
+  // those of all the shows, each counted once, or null when a group has a
+  // booking in no show with known seats.
+  std::optional<std::uint64_t> seat() {
+    if (!shows_) return std::nullopt;
+    std::uint64_t total = 0;
+    for (const ShowCounts::Show& show : shows_->shows()) {
+      const std::optional<std::uint32_t> seats = (*seats_)(show.house);
+      total += seats.value_or(0);
+      for (std::string_view group : show.movies) {
+        Totals& sums = groups[group];
+        sums.seats += seats.value_or(0);
+        sums.unseated = sums.unseated || !seats;
+      }
+    }
+    for (const Group& g : groups.entries()) {
+      if (g.second.unseated) return std::nullopt;
+    }
+    return total;
   }
 
   GroupTable groups;
@@ -105,15 +151,40 @@ class Tally {
 
  private:
   const ReportOptions& options_;
+  const SeatsByHouse* seats_;
   std::size_t by_;
+  std::optional<ShowCounts> shows_;
 };
 
-// A bar of `eighths` eighths of a column, in Unicode block elements.
-std::string bar(std::size_t eighths) {
-  static const char* const kParts[] = {"", "▏", "▎", "▍", "▌", "▋", "▊", "▉"};
-  std::string drawn;
-  for (std::size_t i = 0; i < eighths / 8; ++i) drawn += "█";
-  return drawn + kParts[eighths % 8];
+// The columns after the group's text, as every format names them.
+constexpr std::size_t kNumbers = 5;
+constexpr const char* kNumberNames[kNumbers] = {"bookings", "guests", "fee", "average",
+                                                "occupancy"};
+
+// A group's numbers as texts: bookings, guests, fee; the fee per guest
+// with two decimals, and the guests as a percentage of the seats of its
+// shows, both rounded half up and empty where they cannot be told.
+std::array<std::string, kNumbers> numbersOf(const Totals& t, bool seated) {
+  std::string average;
+  if (t.guests != 0) {
+    const Wide sign = t.guests < 0 ? -1 : 1;
+    const Wide cents = roundedHalfUp(sign * t.fee * 100, sign * t.guests);
+    std::string digits = decimal(cents < 0 ? -cents : cents);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    digits.insert(digits.size() - 2, 1, '.');
+    average = (cents < 0 ? "-" : "") + digits;
+  }
+  std::string percent;
+  if (seated && !t.unseated && t.seats > 0) percent = decimal(occupancy(t.guests, t.seats));
+  return {std::to_string(t.bookings), std::to_string(t.guests), std::to_string(t.fee), average,
+          percent};
+}
+
+std::vector<std::string_view> row(std::string_view key,
+                                  const std::array<std::string, kNumbers>& numbers) {
+  std::vector<std::string_view> cells = {key};
+  cells.insert(cells.end(), numbers.begin(), numbers.end());
+  return cells;
 }
 
 }  // namespace
@@ -121,52 +192,57 @@ std::string bar(std::size_t eighths) {
 int reportTakings(const AdminRun& run, const ReportOptions& options) {
   UniqueFd fd = run.openForReading();
   if (!fd.isOpen()) return 2;
-  const bool ranged = options.from || options.to;
-  Tally counted(options);
+  const std::optional<HouseTable> houses = run.readHouseTable(true);
+  if (!houses) return 2;
+  // Without a house table no show is tracked: the report costs what it did.
+  const SeatsByHouse seats(*houses);
+  const bool seated = !houses->houses.empty();
+  Tally counted(options, seated ? &seats : nullptr);
   RecordStream stream(fd.get());
   while (const RawRecord* r = stream.readRecord()) counted.record(*r);
   if (stream.failed()) return run.fileError(EIO);
+  const std::optional<std::uint64_t> allSeats = counted.seat();
   const GroupTable& groups = counted.groups;
-  const std::uint64_t leftOut = counted.leftOut;
-  if (leftOut > 0) {
-    run.say(std::to_string(leftOut) + (leftOut == 1 ? " booking" : " bookings") +
-            " left out: guests or fee not a whole number" +
-            (ranged ? ", or show date not a DD-MM-YYYY day" : ""));
-  }
+  sayLeftOut(run, counted.leftOut, "guests or fee not a whole number", options.from || options.to);
 
   const std::vector<const Group*> order = ordered(groups, options.by);
   const std::string name = kFieldNames[static_cast<std::size_t>(options.by)];
   Output& out = run.out;
   if (options.how == Format::csv) {
-    out << name << ",bookings,guests,fee\r\n";
+    out << name;
+    for (const char* column : kNumberNames) out << ',' << column;
+    out << "\r\n";
     for (const Group* g : order) {
       writeCsvField(out, g->first);
-      out << ',' << std::to_string(g->second.bookings) << ',' << std::to_string(g->second.guests)
-          << ',' << std::to_string(g->second.fee) << "\r\n";
+      for (const std::string& n : numbersOf(g->second, seated)) out << ',' << n;
+      out << "\r\n";
     }
   } else if (options.how == Format::json) {
     for (const Group* g : order) {
       out << "{\"" << name << "\":";
       writeJsonValue(out, g->first);
-      out << ",\"bookings\":" << std::to_string(g->second.bookings)
-          << ",\"guests\":" << std::to_string(g->second.guests)
-          << ",\"fee\":" << std::to_string(g->second.fee) << "}\n";
+      const std::array<std::string, kNumbers> numbers = numbersOf(g->second, seated);
+      for (std::size_t i = 0; i < kNumbers; ++i) {
+        out << ",\"" << kNumberNames[i] << "\":" << (numbers[i].empty() ? "null" : numbers[i]);
+      }
+      out << "}\n";
     }
   } else {
-    Table table({{name, false}, {"bookings", true}, {"guests", true}, {"fee", true}});
+    std::vector<Table::Column> columns = {{name, false}};
+    for (const char* column : kNumberNames) columns.push_back({column, true});
+    Table table(columns);
     Totals all;
-    std::vector<std::array<std::string, 3>> numbers;
+    std::vector<std::array<std::string, kNumbers>> numbers;
     for (const Group* g : order) {
-      numbers.push_back({std::to_string(g->second.bookings), std::to_string(g->second.guests),
-                         std::to_string(g->second.fee)});
-      table.measure({g->first, numbers.back()[0], numbers.back()[1], numbers.back()[2]});
+      numbers.push_back(numbersOf(g->second, seated));
+      table.measure(row(g->first, numbers.back()));
       all.bookings += g->second.bookings;
       all.guests += g->second.guests;
       all.fee += g->second.fee;
     }
-    const std::array<std::string, 3> sums = {std::to_string(all.bookings),
-                                             std::to_string(all.guests), std::to_string(all.fee)};
-    table.measure({"total", sums[0], sums[1], sums[2]});
+    all.seats = allSeats.value_or(0);
+    const std::array<std::string, kNumbers> sums = numbersOf(all, allSeats.has_value());
+    table.measure(row("total", sums));
     // Bars share out what the terminal has left beside the table.
     std::int64_t most = 0;
     for (const Group* g : order) most = std::max(most, g->second.fee);
@@ -180,10 +256,9 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
                                            static_cast<long double>(most) *
                                            static_cast<long double>(room * 8));
       }
-      table.print(out, {order[i]->first, numbers[i][0], numbers[i][1], numbers[i][2]},
-                  bar(eighths));
+      table.print(out, row(order[i]->first, numbers[i]), bar(eighths));
     }
-    table.print(out, {"total", sums[0], sums[1], sums[2]});
+    table.print(out, row("total", sums));
   }
   return run.finish(0);
 }

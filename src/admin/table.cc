@@ -49,9 +49,11 @@ void Table::print(Output& out, const std::vector<std::string_view>& cells,
   for (std::size_t i = 0; i < cells.size() && i < widths_.size(); ++i) {
     const std::size_t pad = widths_[i] - std::min(widths_[i], widthOf(cells[i]));
     if (i > 0) pending += kGap.size();
-    if (columns_[i].right) {
+    if (columns_[i].right && !cells[i].empty()) {
       spaces(out, pending + pad);
       pending = 0;
+    } else if (columns_[i].right) {
+      pending += pad;  // an empty last cell leaves no trailing spaces
     } else {
       spaces(out, pending);
       pending = pad;
@@ -73,4 +75,11 @@ std::size_t Table::width() const {
   std::size_t total = 0;
   for (std::size_t w : widths_) total += w;
   return total + kGap.size() * (widths_.empty() ? 0 : widths_.size() - 1);
+}
+
+std::string bar(std::size_t eighths) {
+  static const char* const kParts[] = {"", "▏", "▎", "▍", "▌", "▋", "▊", "▉"};
+  std::string drawn;
+  for (std::size_t i = 0; i < eighths / 8; ++i) drawn += "█";
+  return drawn + kParts[eighths % 8];
 }

@@ -32,4 +32,7 @@ class Table {
   std::vector<std::size_t> widths_;
 };
 
+// A bar of `eighths` eighths of a column, in Unicode block elements.
+std::string bar(std::size_t eighths);
+
 #endif  // VELVARIN_ADMIN_TABLE_H_

@@ -1,0 +1,208 @@
+// houses and shows: the seats of each house, and how full each show is.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "admin/commands.h"
+#include "admin/show_counts.h"
+#include "admin/shows.h"
+#include "admin/table.h"
+#include "admin/text.h"
+
+int listHouses(const AdminRun& run, Format how) {
+  const std::optional<HouseTable> houses = run.readHouseTable(true);
+  if (!houses) return 2;
+  if (houses->error != 0) {
+    // Missing at its usual place: with no table there is nothing to show.
+    run.say(run.housesFile() + ": " + std::strerror(houses->error));
+    return 2;
+  }
+  Output& out = run.out;
+  if (how == Format::csv) {
+    out << "house,seats,name\r\n";
+    for (const House& h : houses->houses) {
+      out << std::to_string(h.number) << ',' << std::to_string(h.seats) << ',';
+      writeCsvField(out, h.name);
+      out << "\r\n";
+    }
+  } else if (how == Format::json) {
+    for (const House& h : houses->houses) {
+      out << "{\"house\":" << std::to_string(h.number) << ",\"seats\":" << std::to_string(h.seats)
+          << ",\"name\":";
+      writeJsonString(out, h.name);
+      out << "}\n";
+    }
+  } else {
+    Table table({{"house", true}, {"seats", true}, {"name", false}});
+    for (const House& h : houses->houses) {
+      table.measure({std::to_string(h.number), std::to_string(h.seats), h.name});
+    }
+    table.printHeader(out);
+    for (const House& h : houses->houses) {
+      table.print(out, {std::to_string(h.number), std::to_string(h.seats), h.name});
+    }
+  }
+  return run.finish(houses->problems.empty() ? 0 : 1);
+}
+
+namespace {
+
+using Show = ShowCounts::Show;
+
+// Counts the bookings read into their shows, and those that could not be
+// placed in one.
+class ShowTally {
+ public:
+  explicit ShowTally(const ShowsOptions& options) : counts(options.movie), options_(options) {}
+
+  void record(const RawRecord& r) {
+    const std::optional<Seated> seated = seatedIn(r);
+    const std::optional<bool> within = withinDays(r[Field::date], options_.from, options_.to);
+    if (!seated || !within) {
+      ++leftOut;
+      return;
+    }
+    if (!*within || (options_.house && seated->show.house != *options_.house)) return;
+    counts.add(seated->show, seated->guests, r[Field::movie]);
+  }
+
+  ShowCounts counts;
+  std::uint64_t leftOut = 0;
+
+ private:
+  const ShowsOptions& options_;
+};
+
+// The shows in the order showBefore gives: the dates, each once, are put
+// in that order first, so that no date is read as a day twice.
+void order(std::vector<Show>& shows, const std::vector<std::string_view>& dates) {
+  std::vector<std::uint32_t> byDate(dates.size());
+  for (std::uint32_t i = 0; i < byDate.size(); ++i) byDate[i] = i;
+  std::sort(byDate.begin(), byDate.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return showBefore({dates[a], 0, 0}, {dates[b], 0, 0});
+  });
+  std::vector<std::uint32_t> rank(dates.size());
+  for (std::uint32_t i = 0; i < byDate.size(); ++i) rank[byDate[i]] = i;
+  std::sort(shows.begin(), shows.end(), [&](const Show& a, const Show& b) {
+    return std::tuple(rank[a.date], a.time, a.house) < std::tuple(rank[b.date], b.time, b.house);
+  });
+}
+
+constexpr std::size_t kShowColumns = 9;
+constexpr const char* kShowColumnNames[kShowColumns] = {
+    "date", "time", "house", "movies", "bookings", "guests", "seats", "free", "occupancy"};
+constexpr std::size_t kMovies = 3;
+
+using ShowRow = std::array<std::string, kShowColumns>;
+
+// A show's row as texts; the movies joined by "; ", and seats, free and
+// occupancy empty when the house's seats are not known.
+ShowRow showRow(const Show& s, std::string_view date, std::optional<std::uint32_t> seats) {
+  std::string movies;
+  for (std::string_view m : s.movies) movies.append(movies.empty() ? "" : "; ").append(m);
+  ShowRow row = {std::string(date), std::to_string(s.time),     std::to_string(s.house),
+                 std::move(movies), std::to_string(s.bookings), std::to_string(s.guests)};
+  if (seats) {
+    row[6] = std::to_string(*seats);
+    row[7] = std::to_string(static_cast<std::int64_t>(*seats) - s.guests);
+    row[8] = decimal(occupancy(s.guests, *seats));
+  }
+  return row;
+}
+
+constexpr std::size_t kGaugeColumns = 20;
+
+// The show's guests against its seats, as a bar kGaugeColumns wide; one
+// sold past its seats is full and says by how many, in red if `colour`.
+std::string gauge(std::int64_t guests, std::uint32_t seats, bool colour) {
+  constexpr Wide kEighths = static_cast<Wide>(kGaugeColumns) * 8;
+  const Wide eighths = std::clamp<Wide>(Wide{guests} * kEighths / seats, 0, kEighths);
+  const auto drawn = static_cast<std::size_t>(eighths);
+  std::string shown = "│" + bar(drawn) + std::string(kGaugeColumns - (drawn + 7) / 8, ' ') + "│";
+  if (guests <= seats) return shown;
+  shown += " +" + std::to_string(guests - seats) + " over";
+  return colour ? "\x1b[1;31m" + shown + "\x1b[0m" : shown;
+}
+
+std::vector<std::string_view> cells(const ShowRow& row) { return {row.begin(), row.end()}; }
+
+}  // namespace
+
+int listShows(const AdminRun& run, const ShowsOptions& options) {
+  UniqueFd fd = run.openForReading();
+  if (!fd.isOpen()) return 2;
+  const std::optional<HouseTable> houses = run.readHouseTable(true);
+  if (!houses) return 2;
+  const SeatsByHouse seatsOf(*houses);
+  ShowTally counted(options);
+  RecordStream stream(fd.get());
+  while (const RawRecord* r = stream.readRecord()) counted.record(*r);
+  if (stream.failed()) return run.fileError(EIO);
+  sayLeftOut(run, counted.leftOut, "guests, show time or house not a whole number",
+             options.from || options.to);
+
+  std::vector<Show> shows = counted.counts.shows();
+  if (options.movie) {
+    std::erase_if(shows, [](const Show& s) { return !s.named; });
+  }
+  const std::vector<std::string_view> dates = counted.counts.dates();
+  order(shows, dates);
+
+  Output& out = run.out;
+  if (options.how == Format::csv) {
+    for (std::size_t i = 0; i < kShowColumns; ++i) out << (i > 0 ? "," : "") << kShowColumnNames[i];
+    out << "\r\n";
+    for (const Show& s : shows) {
+      const ShowRow row = showRow(s, dates[s.date], seatsOf(s.house));
+      for (std::size_t i = 0; i < kShowColumns; ++i) {
+        if (i > 0) out << ',';
+        writeCsvField(out, row[i]);
+      }
+      out << "\r\n";
+    }
+  } else if (options.how == Format::json) {
+    for (const Show& s : shows) {
+      const ShowRow row = showRow(s, dates[s.date], seatsOf(s.house));
+      out << "{\"date\":";
+      writeJsonValue(out, row[0]);
+      for (std::size_t i = 1; i < kShowColumns; ++i) {
+        out << ",\"" << kShowColumnNames[i] << "\":";
+        if (i == kMovies) {
+          out << '[';
+          for (std::size_t m = 0; m < s.movies.size(); ++m) {
+            if (m > 0) out << ',';
+            writeJsonString(out, s.movies[m]);
+          }
+          out << ']';
+        } else {
+          out << (row[i].empty() ? "null" : row[i]);
+        }
+      }
+      out << "}\n";
+    }
+  } else if (!shows.empty()) {
+    std::vector<Table::Column> columns;
+    for (std::size_t i = 0; i < kShowColumns; ++i) {
+      columns.push_back({kShowColumnNames[i], i != 0 && i != kMovies});
+    }
+    Table table(columns);
+    std::vector<ShowRow> rows;
+    rows.reserve(shows.size());
+    for (const Show& s : shows) {
+      rows.push_back(showRow(s, dates[s.date], seatsOf(s.house)));
+      table.measure(cells(rows.back()));
+    }
+    table.printHeader(out);
+    for (std::size_t i = 0; i < shows.size(); ++i) {
+      const std::optional<std::uint32_t> seats = seatsOf(shows[i].house);
+      const std::string after =
+          options.gauges && seats ? gauge(shows[i].guests, *seats, options.colour) : "";
+      table.print(out, cells(rows[i]), after);
+    }
+  }
+  return run.finish(0);
+}
