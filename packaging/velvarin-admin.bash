@@ -25,7 +25,7 @@ _velvarin_admin() {
       COMPREPLY=($(compgen -W "movie date house type customer time" -- "$cur"))
       return
       ;;
-    --line | --from | --to | --house | --movie)
+    --line | --from | --to | --house | --movie | --show)
       return
       ;;
   esac
@@ -33,9 +33,9 @@ _velvarin_admin() {
   local options
   case $command in
     "") options="-f --file --houses --help --version" ;;
-    list) options="--format --help" ;;
+    list) options="--show --format --help" ;;
     find) options="--format --help" ;;
-    cancel) options="--line --all --dry-run --format --help" ;;
+    cancel) options="--line --all --show --dry-run --format --help" ;;
     amend) options="--line --format --help" ;;
     check) options="--duplicates --help" ;;
     report) options="--by --from --to --format --help" ;;

@@ -255,8 +255,16 @@ TEST_F(AdminRobustness, LongBookingIsHeldOnce) {
   writeFile("long.txt",
             booking(41, "Ada") + booking(42, std::string(kLong, '\x01')) + booking(43, "Bob"));
   const std::vector<std::vector<std::string>> commands = {
-      {"list"},   {"list", "--format", "csv"},   {"find", "42"},   {"check"},
-      {"report"}, {"cancel", "42", "--dry-run"}, {"cancel", "42"}, {"amend", "42", "fee=1"}};
+      {"list"},
+      {"list", "--format", "csv"},
+      {"find", "42"},
+      {"check"},
+      {"report"},
+      {"cancel", "42", "--dry-run"},
+      {"cancel", "42"},
+      {"amend", "42", "fee=1"},
+      {"cancel", "--show", "24-12-2026", "1930", "3"},
+      {"cancel", "43", "42"}};
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : std::string()));
     std::filesystem::copy_file(dir_ / "long.txt", dir_ / "ticket.txt",

@@ -12,10 +12,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "admin/bookings.h"
 #include "admin/commands.h"
+#include "admin/shows.h"
 #include "admin/text.h"
 #include "text/record_format.h"
 #include "text/white_space.h"
@@ -39,6 +41,48 @@ struct Match {
   unsigned emptyLine;  // the bytes of the empty line after it, which goes with it; 0 for none
   unsigned lines;
   bool ended;
+  std::size_t key = 0;  // what it was wanted by (see Wanted)
+};
+
+// What a change is for: the bookings numbered one of `numbers`, each number
+// a key of its own, or those of `show`, one key.
+class Wanted {
+ public:
+  Wanted(const std::vector<std::string>& numbers, Pick which) : which_(which) {
+    numbers_.reserve(numbers.size());
+    for (const std::string& n : numbers) {
+      // A number named twice is wanted once.
+      if (keys_.contains(n)) continue;
+      numbers_.push_back(n);
+      keys_.emplace(numbers_.back(), numbers_.size() - 1);
+    }
+  }
+  explicit Wanted(const ShowKey& show) : show_(show) { which_.all = true; }
+  // keys_ holds views of numbers_.
+  Wanted(const Wanted&) = delete;
+  Wanted& operator=(const Wanted&) = delete;
+
+  [[nodiscard]] std::size_t keys() const { return show_ ? 1 : numbers_.size(); }
+  [[nodiscard]] Pick which() const { return which_; }
+  [[nodiscard]] const std::optional<KeptShow>& show() const { return show_; }
+  [[nodiscard]] const std::string& number(std::size_t key) const { return numbers_[key]; }
+
+  // The key by which the booking `r` is wanted, if it is.
+  [[nodiscard]] std::optional<std::size_t> keyOf(const RawRecord& r) const {
+    if (show_) return bookedFor(r, show_->view()) ? std::optional<std::size_t>(0) : std::nullopt;
+    // One number, as most changes name, is looked for without a hash.
+    if (numbers_.size() == 1) {
+      return r.fields[0] == numbers_[0] ? std::optional<std::size_t>(0) : std::nullopt;
+    }
+    const auto key = keys_.find(r.fields[0]);
+    return key == keys_.end() ? std::nullopt : std::optional<std::size_t>(key->second);
+  }
+
+ private:
+  std::vector<std::string> numbers_;
+  std::unordered_map<std::string_view, std::size_t> keys_;  // views of numbers_
+  std::optional<KeptShow> show_;
+  Pick which_;
 };
 
 // The record `r` of `stream`, reading the file `fd`, as a match, or nothing
@@ -80,53 +124,89 @@ std::optional<std::string> fieldText(const Match& m, std::size_t i, int fd) {
 
 enum class Outcome { chosen, none, several, problem };
 
-// The bookings numbered `number` in the file `fd`, and those of them that
-// `which` picks.
+// The bookings wanted in the file `fd`, in file order, and those of them
+// that the pick chooses.
 struct Search {
   std::vector<Match> all;
+  std::vector<std::size_t> found;  // by key: how many of `all` it wants
   std::vector<const Match*> chosen;
+  std::vector<Outcome> outcomes;  // by key
   bool failed = false;
   std::optional<std::size_t> refused;  // the chosen booking (in all) that could not be changed
 
+  explicit Search(const Wanted& wanted) : found(wanted.keys(), 0) {}
+
+  void add(Match m) {
+    ++found[m.key];
+    all.push_back(std::move(m));
+  }
+
+  // Every key must choose one booking, or with --all at least one.
   Outcome decide(Pick which) {
+    std::vector<std::size_t> picked(found.size(), 0);
     for (const Match& m : all) {
-      if (which.all || !which.line || m.line == *which.line) chosen.push_back(&m);
+      if (which.all || !which.line || m.line == *which.line) {
+        chosen.push_back(&m);
+        ++picked[m.key];
+      }
     }
-    if (chosen.empty()) return Outcome::none;
-    if (chosen.size() > 1 && !which.all) return Outcome::several;
-    return Outcome::chosen;
+    Outcome result = Outcome::chosen;
+    for (std::size_t n : picked) {
+      outcomes.push_back(n == 0                ? Outcome::none
+                         : n > 1 && !which.all ? Outcome::several
+                                               : Outcome::chosen);
+      if (outcomes.back() != Outcome::chosen) result = outcomes.back();
+    }
+    return result;
   }
 };
 
-Search findBookings(int fd, std::string_view number) {
-  Search found;
+Search findBookings(int fd, const Wanted& wanted) {
+  Search found(wanted);
   RecordStream stream(fd);
-  while (const RawRecord* r = stream.readRecord()) {
-    if (r->fields[0] != number) continue;
+  // A show's bookings share its date: the others are passed over unframed.
+  auto next = [&] {
+    return wanted.show() ? stream.readRecord(Field::date, wanted.show()->date)
+                         : stream.readRecord();
+  };
+  while (const RawRecord* r = next()) {
+    const std::optional<std::size_t> key = wanted.keyOf(*r);
+    if (!key) continue;
     std::optional<Match> m = matchOf(fd, stream, *r);
     if (!m) {
       found.failed = true;
       break;
     }
-    found.all.push_back(std::move(*m));
+    m->key = *key;
+    found.add(std::move(*m));
   }
   found.failed |= stream.failed();
   return found;
 }
 
-// Says why no single booking was chosen; returns the exit status.
-int explain(const AdminRun& run, Outcome result, const Search& found, const std::string& number,
-            Pick which) {
-  if (result == Outcome::none) {
-    run.say("no booking numbered " + number +
-            (which.line ? " at line " + std::to_string(*which.line) : ""));
-  } else {
-    run.say("booking " + number + " stands " + std::to_string(found.all.size()) +
-            " times; name one with --line" + (which.all ? "" : " (or --all to cancel every one)"));
-    for (const Match& m : found.all) {
-      run.err << run.file << ':' << std::to_string(m.line) << ": booking " << number << '\n';
+// Says, for each key, why it did not choose one booking; returns the exit
+// status.
+int explain(const AdminRun& run, const Search& found, const Wanted& wanted) {
+  const Pick which = wanted.which();
+  for (std::size_t key = 0; key < found.outcomes.size(); ++key) {
+    if (found.outcomes[key] == Outcome::none) {
+      if (wanted.show()) {
+        run.say("no booking in show " + showName(wanted.show()->view()));
+      } else {
+        run.say("no booking numbered " + wanted.number(key) +
+                (which.line ? " at line " + std::to_string(*which.line) : ""));
+      }
+    } else if (found.outcomes[key] == Outcome::several) {
+      const std::string& number = wanted.number(key);
+      run.say("booking " + number + " stands " + std::to_string(found.found[key]) +
+              " times; name one with --line" +
+              (which.all ? "" : " (or --all to cancel every one)"));
+      for (const Match& m : found.all) {
+        if (m.key != key) continue;
+        run.err << run.file << ':' << std::to_string(m.line) << ": booking " << number << '\n';
+      }
+      run.err.flush();
     }
-    run.err.flush();
   }
   return 1;
 }
@@ -214,33 +294,36 @@ struct Edit {
 // The edit of a chosen booking, or nothing when it cannot be changed so.
 using Editor = std::function<std::optional<Edit>(const Match&)>;
 
-// Copies the old file to the new one while it finds the bookings numbered
-// `number`; those that `which` would choose give way to what `change`
-// makes of them. What lies before the point reached is copied every few
-// MiB, so the new file grows all the while. Whether the choice stands is
-// told after; if it does not, the new file is thrown away.
-Search copyWhileFinding(int oldFd, int newFd, std::string_view number, Pick which,
-                        const Editor& change, int& error) {
+// Copies the old file to the new one while it finds the bookings wanted;
+// those that the pick would choose give way to what `change` makes of
+// them. What lies before the point reached is copied every few MiB, so the
+// new file grows all the while. Whether the choice stands is told after;
+// if it does not, the new file is thrown away.
+Search copyWhileFinding(int oldFd, int newFd, const Wanted& wanted, const Editor& change,
+                        int& error) {
   // As much as one copy moves: the new file grows in steps of this.
   constexpr std::uint64_t kStep = std::uint64_t{8} << 20;
-  Search found;
+  const Pick which = wanted.which();
+  Search found(wanted);
   RecordStream stream(oldFd);
   std::uint64_t at = 0;  // copied up to here
   // After an error, a refusal or an unreadable booking nothing more is
-  // copied, but the reading goes on, so that every booking with the number
-  // is known.
+  // copied, but the reading goes on, so that every booking wanted is known.
   auto copying = [&] { return error == 0 && !found.refused && !found.failed; };
   while (const RawRecord* r = stream.readRecord()) {
-    if (r->fields[0] == number) {
+    if (const std::optional<std::size_t> key = wanted.keyOf(*r)) {
       std::optional<Match> m = matchOf(oldFd, stream, *r);
       if (!m) {
         found.failed = true;
         continue;
       }
-      found.all.push_back(std::move(*m));
+      m->key = *key;
+      // The first booking of each key is the one chosen unless told otherwise.
+      const bool first = found.found[*key] == 0;
+      found.add(std::move(*m));
       const std::size_t index = found.all.size() - 1;
       const Match& last = found.all.back();
-      if (copying() && (which.all || (which.line ? last.line == *which.line : index == 0))) {
+      if (copying() && (which.all || (which.line ? last.line == *which.line : first))) {
         std::optional<Edit> e = change(last);
         if (!e) {
           found.refused = index;
@@ -267,12 +350,12 @@ Search copyWhileFinding(int oldFd, int newFd, std::string_view number, Pick whic
   return found;
 }
 
-// Rewrites the file under the writers' lock, the chosen bookings numbered
-// `number` giving way to what `change` makes of them; `refuse` says why a
+// Rewrites the file under the writers' lock, the chosen bookings of those
+// wanted giving way to what `change` makes of them; `refuse` says why a
 // booking that `change` could not change stays. Returns the exit status;
 // `found` tells what was found, and `old` keeps the old file open, to show
 // its bookings from.
-int changeBookings(const AdminRun& run, const std::string& number, Pick which, const Editor& change,
+int changeBookings(const AdminRun& run, const Wanted& wanted, const Editor& change,
                    const std::function<void(const Match&)>& refuse, Search& found, UniqueFd& old) {
   Outcome result = Outcome::chosen;
   FileStatus status = rewriteTicketFile(
@@ -281,11 +364,11 @@ int changeBookings(const AdminRun& run, const std::string& number, Pick which, c
         old = UniqueFd(fcntl(oldFd, F_DUPFD_CLOEXEC, 0));
         if (!old.isOpen()) return FileStatus{errno};
         int error = 0;
-        found = copyWhileFinding(oldFd, newFd, number, which, change, error);
+        found = copyWhileFinding(oldFd, newFd, wanted, change, error);
         if (found.failed) return FileStatus{EIO};
         // That no booking, or several, stand where one was wanted is said
         // before whatever stopped the copy.
-        result = found.decide(which);
+        result = found.decide(wanted.which());
         if (result != Outcome::chosen) return FileStatus{ECANCELED};
         if (found.refused) {
           refuse(found.all[*found.refused]);
@@ -296,7 +379,7 @@ int changeBookings(const AdminRun& run, const std::string& number, Pick which, c
       },
       run.writer);
   if (result == Outcome::problem) return 2;
-  if (result != Outcome::chosen) return explain(run, result, found, number, which);
+  if (result != Outcome::chosen) return explain(run, found, wanted);
   if (!status.ok()) return run.fileError(status);
   return 0;
 }
@@ -310,22 +393,24 @@ int reportLost(const AdminRun& run, std::string_view done) {
   return 2;
 }
 
-int cancelBooking(const AdminRun& run, const std::string& number, Pick which, bool dryRun,
-                  Format how) {
-  Search found;
+namespace {
+
+// Removes the bookings wanted, or with `dryRun` only shows them.
+int cancelWanted(const AdminRun& run, const Wanted& wanted, bool dryRun, Format how) {
+  Search found(wanted);
   UniqueFd fd;
   if (dryRun) {
     fd = run.openForReading();
     if (!fd.isOpen()) return 2;
-    found = findBookings(fd.get(), number);
+    found = findBookings(fd.get(), wanted);
     if (found.failed) return run.fileError(EIO);
-    Outcome result = found.decide(which);
-    if (result != Outcome::chosen) return explain(run, result, found, number, which);
+    Outcome result = found.decide(wanted.which());
+    if (result != Outcome::chosen) return explain(run, found, wanted);
   } else {
     // Everything but the chosen records (and the empty line after each)
     // is copied as it was, while they are looked for.
     int status = changeBookings(
-        run, number, which,
+        run, wanted,
         [](const Match& m) {
           return std::optional<Edit>(Edit{m.start, m.end + m.emptyLine, {}});
         },
@@ -342,6 +427,17 @@ int cancelBooking(const AdminRun& run, const std::string& number, Pick which, bo
     return dryRun ? run.fileError(EIO) : reportLost(run, done);
   }
   return run.finish(0, done);
+}
+
+}  // namespace
+
+int cancelBooking(const AdminRun& run, const std::vector<std::string>& numbers, Pick which,
+                  bool dryRun, Format how) {
+  return cancelWanted(run, Wanted(numbers, which), dryRun, how);
+}
+
+int cancelShow(const AdminRun& run, const ShowKey& show, bool dryRun, Format how) {
+  return cancelWanted(run, Wanted(show), dryRun, how);
 }
 
 namespace {
@@ -489,10 +585,11 @@ int amendBooking(const AdminRun& run, const std::string& number, Pick which,
   }
   // The record, up to the empty line after it, gives way to the amended
   // one while the rest is copied.
-  Search found;
+  const Wanted booking({number}, which);
+  Search found(booking);
   UniqueFd old;
   int status = changeBookings(
-      run, number, which,
+      run, booking,
       [&](const Match& m) -> std::optional<Edit> {
         if (missingLine(m, wanted)) return std::nullopt;
         return Edit{m.start, m.end, amendedRecord(m, wanted)};

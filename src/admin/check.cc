@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "admin/commands.h"
+#include "admin/keyed_table.h"
+#include "admin/shows.h"
 #include "admin/text.h"
 #include "text/record_format.h"
 #include "text/white_space.h"
@@ -23,11 +27,28 @@ constexpr std::uint32_t packed(std::int32_t fourDigits) {
 }
 static_assert(kEarliestTime >= 1000 && kLatestTime <= 9999 && packed(1930) == 0x31393330);
 
+// What check keeps of a show while it reads on: little, as it is looked up
+// once a booking.
+struct ShowState {
+  std::int64_t seatsLeft = 0;  // the house's seats less the guests so far
+  std::uint64_t line = 0;      // of the show's first booking
+  std::uint32_t movie = 0;     // the first booking's, in the movies met
+  bool mixed = false;          // a second movie is told
+  bool over = false;           // selling past the seats is told, or the house has no limit
+};
+
+struct MovieTraits {
+  static std::size_t hash(std::string_view key) { return textHash(key); }
+  static bool same(const std::string& kept, std::string_view key) { return kept == key; }
+};
+
 // Checks records in file order and says what it finds at once.
 class Checker {
  public:
-  Checker(const AdminRun& run, bool duplicates) : run_(run), duplicates_(duplicates) {
+  Checker(const AdminRun& run, bool duplicates, const HouseTable& houses)
+      : run_(run), duplicates_(duplicates) {
     if (duplicates_) firstUse_.assign(kLastBookingNo + 1, 0);
+    for (const House& h : houses.houses) seats_.emplace(h.number, h.seats);
   }
 
   // White space between records, a line (or the file's last bytes) at a
@@ -63,15 +84,19 @@ class Checker {
         r.lines == 9 && cleanText(std::string_view(from, static_cast<std::size_t>(to - from)));
     const bool valuesFine = r.lines == 9 && fine(r);
     if (plain && valuesFine && !duplicates_) {
-      // A booking as velvarin writes it: nothing to say.
+      // A booking as velvarin writes it: nothing to say but of its show.
+      later(r);
       separator_ = Expect::empty;
       lastLine_ = last;
       return;
     }
+    // Its show is looked at in turn with those of the bookings before.
+    catchUp();
     for (unsigned i = 0; i < r.lines; ++i) {
       const std::uint64_t line = r.line + i;
       if (i == 0) {
         bookingLine(r, plain, valuesFine);
+        lookUpNow(r);
       } else {
         if (!valuesFine) value(static_cast<Field>(i), r.fields[i], line);
         if (!plain) bytes(r.fields[i], line);
@@ -85,6 +110,7 @@ class Checker {
 
   // The end of the file.
   void end() {
+    catchUp();
     if (separator_ == Expect::empty) {
       report(lastLine_, "booking not followed by exactly one empty line");
     }
@@ -104,6 +130,7 @@ class Checker {
     say(line, message);
   }
   void say(std::uint64_t line, std::string_view message) {
+    catchUp();
     run_.out << run_.file << ':' << std::to_string(line) << ": " << message << '\n';
   }
 
@@ -193,6 +220,96 @@ class Checker {
     }
   }
 
+  // What the booking `r` does to its show, if it is in one, told now.
+  void lookUpNow(const RawRecord& r) {
+    const std::optional<Seated> seated = seatedIn(r);
+    if (seated) fill(*seated, r[Field::movie], r.line, ShowTraits::hash(seated->show));
+  }
+
+  // A second movie in one house at one time, or guests past the house's
+  // seats: each told once a show, at the booking that does it. `hash` is
+  // the show's.
+  void fill(const Seated& seated, std::string_view movie, std::uint64_t line, std::size_t hash) {
+    const std::size_t known = shows_.entries().size();
+    ShowState& show = shows_.entries()[shows_.indexOf(seated.show, hash)].second;
+    if (shows_.entries().size() > known) {
+      show.line = line;
+      show.movie = static_cast<std::uint32_t>(movies_.indexOf(movie));
+      const auto seats = seats_.find(seated.show.house);
+      show.over = seats == seats_.end();
+      if (!show.over) show.seatsLeft = seats->second;
+    } else if (!show.mixed && movies_.entries()[show.movie].first != movie) {
+      show.mixed = true;
+      report(line, "show " + showName(seated.show) + " also shows " + quoted(movie) + " besides " +
+                       quoted(movies_.entries()[show.movie].first) + " (line " +
+                       std::to_string(show.line) + ")");
+    }
+    if (show.over) return;
+    show.seatsLeft -= seated.guests;
+    if (show.seatsLeft < 0) {
+      show.over = true;
+      const std::int64_t past = -show.seatsLeft;
+      report(line, "booking takes show " + showName(seated.show) + " past its " +
+                       std::to_string(seats_.at(seated.show.house)) + " seats by " +
+                       std::to_string(past) + (past == 1 ? " guest" : " guests"));
+    }
+  }
+
+  // A booking as velvarin writes it, its show to be looked at a few
+  // bookings on: the shows are many and met in no order, and the table's
+  // memory is fetched meanwhile. What it needs is copied, the record's
+  // views being gone by then; its texts are within their widths.
+  struct Pending {
+    Seated seated;
+    std::size_t hash = 0;
+    std::uint64_t line = 0;
+    std::array<char, kDateWidth> date{};
+    std::array<char, kMovieWidth> movie{};
+    std::size_t movieSize = 0;
+  };
+  static constexpr std::size_t kAhead = 32;
+
+  void later(const RawRecord& r) {
+    const std::optional<Seated> seated = seatedIn(r);
+    if (!seated) return;
+    if (waiting_ == kAhead) lookUp();
+    Pending& p = pending_[(first_ + waiting_) % kAhead];
+    const std::string_view date = seated->show.date;
+    const std::string_view movie = r[Field::movie];
+    std::memcpy(p.date.data(), date.data(), date.size());
+    std::memcpy(p.movie.data(), movie.data(), movie.size());
+    p.movieSize = movie.size();
+    p.seated.show.date = std::string_view(p.date.data(), date.size());
+    p.seated.show.time = seated->show.time;
+    p.seated.show.house = seated->show.house;
+    p.seated.guests = seated->guests;
+    p.line = r.line;
+    p.hash = ShowTraits::hash(p.seated.show);
+    shows_.fetchSlot(p.hash);
+    ++waiting_;
+    // Half-way, the slot is at hand and leads to the entry.
+    if (waiting_ > kAhead / 2) {
+      shows_.fetchEntry(pending_[(first_ + waiting_ - 1 - kAhead / 2) % kAhead].hash);
+    }
+  }
+
+  // Looks at the show of the booking that has waited longest; what that
+  // says waits for no other.
+  void lookUp() {
+    const Pending& p = pending_[first_];
+    lookingUp_ = true;
+    fill(p.seated, std::string_view(p.movie.data(), p.movieSize), p.line, p.hash);
+    lookingUp_ = false;
+    first_ = (first_ + 1) % kAhead;
+    --waiting_;
+  }
+
+  // Looks at every show left waiting: before anything else is said, so
+  // that what is said stays in line order.
+  void catchUp() {
+    while (waiting_ > 0 && !lookingUp_) lookUp();
+  }
+
   // What a field's text must be; a CR at the end is told apart.
   void value(Field f, std::string_view text, std::uint64_t line) {
     if (text.ends_with('\r')) text.remove_suffix(1);
@@ -261,6 +378,13 @@ class Checker {
   const AdminRun& run_;
   bool duplicates_;
   std::vector<std::uint64_t> firstUse_;  // by booking number: the line it first stands on
+  std::unordered_map<std::int32_t, std::uint32_t> seats_;  // by house, where it has a limit
+  ShowTable<ShowState> shows_;
+  std::array<Pending, kAhead> pending_;  // a ring of those waiting, from first_
+  std::size_t first_ = 0;
+  std::size_t waiting_ = 0;
+  bool lookingUp_ = false;
+  KeyedTable<std::string, std::string_view, char, MovieTraits> movies_;  // the first ones
   Expect separator_ = Expect::none;
   std::uint64_t lastLine_ = 0;
   std::size_t errors_ = 0;
@@ -271,11 +395,19 @@ class Checker {
 int checkFile(const AdminRun& run, bool duplicates) {
   UniqueFd fd = run.openForReading();
   if (!fd.isOpen()) return 2;
-  Checker checker(run, duplicates);
+  const std::optional<HouseTable> houses = run.readHouseTable(false);
+  if (!houses) return 2;
+  // The house table's problems come first: the checks of the shows rest
+  // on it.
+  const std::string housesFile = run.housesFile();
+  for (const HouseProblem& problem : houses->problems) {
+    run.out << housesFile << ':' << std::to_string(problem.line) << ": " << problem.message << '\n';
+  }
+  Checker checker(run, duplicates, *houses);
   RecordStream stream(fd.get());
   stream.onGap([&](std::string_view piece, std::uint64_t line) { checker.gap(piece, line); });
   while (const RawRecord* r = stream.readRecord()) checker.record(*r);
   if (stream.failed()) return run.fileError(EIO);
   checker.end();
-  return run.finish(checker.found() ? 1 : 0);
+  return run.finish(checker.found() || !houses->problems.empty() ? 1 : 0);
 }

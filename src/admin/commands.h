@@ -64,6 +64,11 @@ std::optional<Field> fieldNamed(std::string_view name);
 
 // list and find: every booking, or those whose number is one of `numbers`.
 int listBookings(const AdminRun& run, Format how, const std::vector<std::string>& numbers);
+// list --show: the bookings of `show`.
+int listShow(const AdminRun& run, Format how, const ShowKey& show);
+// Whether the booking `r` is one of `show`: its date the same text, its
+// time and house, read as plainInt32 reads them, the same numbers.
+bool bookedFor(const RawRecord& r, const ShowKey& show);
 
 // Which of several bookings with one number a change is for.
 struct Pick {
@@ -71,8 +76,12 @@ struct Pick {
   bool all = false;                   // every one (cancel only)
 };
 
-int cancelBooking(const AdminRun& run, const std::string& number, Pick which, bool dryRun,
-                  Format how);
+// Cancels the bookings of every one of `numbers` at once: each must be
+// found, and (but with `which.all`) just once.
+int cancelBooking(const AdminRun& run, const std::vector<std::string>& numbers, Pick which,
+                  bool dryRun, Format how);
+// Cancels every booking of `show` at once.
+int cancelShow(const AdminRun& run, const ShowKey& show, bool dryRun, Format how);
 int amendBooking(const AdminRun& run, const std::string& number, Pick which,
                  const std::vector<std::string>& changes, Format how);
 

@@ -4,12 +4,21 @@
 
 #include "admin/bookings.h"
 #include "admin/commands.h"
+#include "admin/shows.h"
 
-int listBookings(const AdminRun& run, Format how, const std::vector<std::string>& numbers) {
+namespace {
+
+// Lists the bookings that `chosen` picks, in file order. With `date` set,
+// only bookings of that date can be picked, and the others are passed over
+// unframed. When none is picked, `none` is said, if set, with status 1.
+template <typename Chosen>
+int listChosen(const AdminRun& run, Format how, const Chosen& chosen,
+               std::optional<std::string_view> date, const std::string& none) {
   UniqueFd fd = run.openForReading();
   if (!fd.isOpen()) return 2;
-  const std::unordered_set<std::string_view> wanted(numbers.begin(), numbers.end());
-  auto chosen = [&](const RawRecord& r) { return wanted.empty() || wanted.contains(r.fields[0]); };
+  auto next = [&](RecordStream& stream) {
+    return date ? stream.readRecord(Field::date, *date) : stream.readRecord();
+  };
 
   BookingWriter writer(run.out, how);
   // A table is measured in a first pass; the second one stops where the
@@ -18,7 +27,7 @@ int listBookings(const AdminRun& run, Format how, const std::vector<std::string>
   std::size_t measured = 0;
   if (how == Format::table) {
     RecordStream stream(fd.get());
-    while (const RawRecord* r = stream.readRecord()) {
+    while (const RawRecord* r = next(stream)) {
       if (!chosen(*r)) continue;
       ++measured;
       writer.measure(r->line, r->fields);
@@ -30,18 +39,38 @@ int listBookings(const AdminRun& run, Format how, const std::vector<std::string>
   if (how != Format::table || measured > 0) writer.header();
   std::size_t found = 0;
   RecordStream stream(fd.get());
-  while (const RawRecord* r = stream.readRecord()) {
+  while (const RawRecord* r = next(stream)) {
     if (r->start >= end) break;
     if (!chosen(*r)) continue;
     ++found;
     writer.write(r->line, r->fields);
   }
   if (stream.failed()) return run.fileError(EIO);
-  if (!wanted.empty() && found == 0) {
-    std::string all;
-    for (const std::string& n : numbers) all += (all.empty() ? "" : ", ") + n;
-    run.say("no booking numbered " + all);
+  if (!none.empty() && found == 0) {
+    run.say(none);
     return run.finish(1);
   }
   return run.finish(0);
+}
+
+}  // namespace
+
+int listBookings(const AdminRun& run, Format how, const std::vector<std::string>& numbers) {
+  const std::unordered_set<std::string_view> wanted(numbers.begin(), numbers.end());
+  std::string all;
+  for (const std::string& n : numbers) all += (all.empty() ? "" : ", ") + n;
+  return listChosen(
+      run, how, [&](const RawRecord& r) { return wanted.empty() || wanted.contains(r.fields[0]); },
+      std::nullopt, wanted.empty() ? std::string() : "no booking numbered " + all);
+}
+
+bool bookedFor(const RawRecord& r, const ShowKey& show) {
+  return r[Field::date] == show.date && plainInt32(r[Field::time]) == show.time &&
+         plainInt32(r[Field::house]) == show.house;
+}
+
+int listShow(const AdminRun& run, Format how, const ShowKey& show) {
+  return listChosen(
+      run, how, [&](const RawRecord& r) { return bookedFor(r, show); }, show.date,
+      "no booking in show " + showName(show));
 }

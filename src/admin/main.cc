@@ -35,6 +35,30 @@ CLI::Option* addFormat(CLI::App* command, std::string& value) {
       ->capture_default_str();
 }
 
+// --show DATE TIME HOUSE: TIME and HOUSE are numbers as an operator types
+// them.
+CLI::Option* addShow(CLI::App* command, std::vector<std::string>& value, const std::string& what) {
+  auto number = [](int index) {
+    return CLI::Validator(
+               [](const std::string& text) {
+                 return typedInt32(text) ? std::string()
+                                         : "'" + text + "' is not a whole number within 32 bits";
+               },
+               "")
+        .application_index(index);
+  };
+  return command->add_option("--show", value, what)
+      ->expected(3)
+      ->type_name("DATE TIME HOUSE")
+      ->check(number(1))
+      ->check(number(2));
+}
+
+// The show that --show names, its values checked.
+ShowKey showOf(const std::vector<std::string>& value) {
+  return {value[0], *typedInt32(value[1]), *typedInt32(value[2])};
+}
+
 }  // namespace
 
 namespace {
@@ -59,8 +83,11 @@ int run(int argc, char** argv) {
                  "beside the ticket file)");
 
   std::string listFormat = "table";
+  std::vector<std::string> listShowKey;
   CLI::App* list = app.add_subcommand("list", "every booking, in file order");
   addFormat(list, listFormat);
+  CLI::Option* listOfShow = addShow(
+      list, listShowKey, "only the bookings of this show: its date as written, time and house");
 
   std::vector<std::string> findNumbers;
   std::string findFormat = "table";
@@ -68,17 +95,29 @@ int run(int argc, char** argv) {
   find->add_option("NUMBER", findNumbers, "booking numbers, compared as text")->required();
   addFormat(find, findFormat);
 
-  std::string cancelNumber;
+  std::vector<std::string> cancelNumbers;
+  std::vector<std::string> cancelShowKey;
   std::uint64_t cancelLine = 0;
   bool cancelAll = false;
   bool dryRun = false;
   std::string cancelFormat = "table";
-  CLI::App* cancel = app.add_subcommand("cancel", "remove a booking from the ticket file");
-  cancel->add_option("NUMBER", cancelNumber, "its booking number")->required();
+  CLI::App* cancel = app.add_subcommand("cancel", "remove bookings from the ticket file");
+  CLI::Option* cancelNumber =
+      cancel->add_option("NUMBER", cancelNumbers, "their booking numbers, each to be found");
   CLI::Option* cancelAt =
       cancel->add_option("--line", cancelLine, "the one whose number stands on line N");
-  CLI::Option* every = cancel->add_flag("--all", cancelAll, "every booking with that number");
+  CLI::Option* every = cancel->add_flag("--all", cancelAll, "every booking with each number");
   cancelAt->excludes(every);
+  CLI::Option* cancelOfShow = addShow(
+      cancel, cancelShowKey, "every booking of this show: its date as written, time and house");
+  cancelOfShow->excludes(cancelNumber)->excludes(cancelAt)->excludes(every);
+  cancel->callback([&] {
+    if (cancelNumbers.empty() && cancelShowKey.empty())
+      throw CLI::RequiredError("NUMBER or --show");
+    if (cancelAt->count() > 0 && cancelNumbers.size() > 1) {
+      throw CLI::ValidationError("--line", "names the booking of a single NUMBER");
+    }
+  });
   cancel->add_flag("--dry-run", dryRun, "show what would be removed; change nothing");
   addFormat(cancel, cancelFormat);
 
@@ -156,10 +195,16 @@ int run(int argc, char** argv) {
     return which;
   };
 
+  if (list->parsed() && listOfShow->count() > 0) {
+    return listShow(run, kFormats.at(listFormat), showOf(listShowKey));
+  }
   if (list->parsed()) return listBookings(run, kFormats.at(listFormat), {});
   if (find->parsed()) return listBookings(run, kFormats.at(findFormat), findNumbers);
+  if (cancel->parsed() && cancelOfShow->count() > 0) {
+    return cancelShow(run, showOf(cancelShowKey), dryRun, kFormats.at(cancelFormat));
+  }
   if (cancel->parsed()) {
-    return cancelBooking(run, cancelNumber, pickOf(cancelAt, cancelLine, cancelAll), dryRun,
+    return cancelBooking(run, cancelNumbers, pickOf(cancelAt, cancelLine, cancelAll), dryRun,
                          kFormats.at(cancelFormat));
   }
   if (amend->parsed()) {

@@ -1,0 +1,497 @@
+// velvarin-admin and the shows: what check says of a show sold past its
+// house's seats or showing two movies, and the bookings of one show listed
+// and cancelled; several bookings cancelled at once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "scratch_dir.h"
+
+namespace {
+
+// A booking of show 24-12-2026 1930 in `house`, unless other lines are given.
+std::string booking(const std::string& number, const std::string& movie, const std::string& guests,
+                    const std::string& house = "3", const std::string& time = "1930",
+                    const std::string& date = "24-12-2026") {
+  return number + "\nAda\n" + movie + "\n" + date + "\n" + time + "\n" + guests + "\n" + house +
+         "\nAdult\n150\n\n";
+}
+
+struct Case {
+  const char* name;
+  std::string file;
+  std::optional<std::string> houses;  // houses.txt beside the ticket file
+  std::vector<std::string> args;
+  std::string output;
+  std::string errors;
+  int status;
+  std::optional<std::string> after;  // the ticket file after, if it changed
+};
+
+class AdminShows : public ScratchDirTest {
+ protected:
+  void expect(const Case& c) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(ticketPath());
+    std::filesystem::remove(path("houses.txt"));
+    writeFile("ticket.txt", c.file);
+    if (c.houses) writeFile("houses.txt", *c.houses);
+    ProgramRun run = runAdmin(dir_.string(), c.args);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(readFile("ticket.txt"), c.after.value_or(c.file));
+  }
+};
+
+const std::string kHouses = "# house seats name\n3 6 Big\n4 2\n";
+
+TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsOnceAtTheBookingThatDoesIt) {
+  const Case cases[] = {
+      {"exactly the seats are fine",
+       booking("1", "IT", "2") + booking("2", "IT", "4"),
+       kHouses,
+       {"check"},
+       "",
+       "",
+       0,
+       {}},
+      {"past them at the crossing booking, once, in line order with the rest",
+       booking("1", "IT", "2") + booking("2", "IT", "3") + booking("3", "IT", "4") + "\n" +
+           booking("4", "IT", "x") + booking("5", "IT", "9"),
+       kHouses,
+       {"check"},
+       "ticket.txt:21: booking takes show 24-12-2026 1930 house 3 past its 6 seats by 3 guests\n"
+       "ticket.txt:31: booking not followed by exactly one empty line\n"
+       "ticket.txt:37: number of guests 'x' is not a 32-bit integer in plain decimal\n",
+       "",
+       1,
+       {}},
+      {"past them by one guest, with a negative booking before",
+       booking("1", "IT", "-2") + booking("2", "IT", "8") + booking("3", "IT", "1"),
+       kHouses,
+       {"check"},
+       "ticket.txt:21: booking takes show 24-12-2026 1930 house 3 past its 6 seats by 1 guest\n",
+       "",
+       1,
+       {}},
+      {"each show on its own: date text, time and house",
+       booking("1", "IT", "2", "4") + booking("2", "IT", "2", "4", "2000") +
+           booking("3", "IT", "2", "4", "1930", "25-12-2026") + booking("4", "IT", "1", "4") +
+           booking("5", "IT", "2", "3"),
+       kHouses,
+       {"check"},
+       "ticket.txt:31: booking takes show 24-12-2026 1930 house 4 past its 2 seats by 1 guest\n",
+       "",
+       1,
+       {}},
+      {"houses not in the table have no limit",
+       booking("1", "IT", "900", "5") + booking("2", "IT", "900", "5"),
+       kHouses,
+       {"check"},
+       "",
+       "",
+       0,
+       {}},
+      {"no house table, no limit",
+       booking("1", "IT", "900") + booking("2", "IT", "900"),
+       {},
+       {"check"},
+       "",
+       "",
+       0,
+       {}},
+      // "+5" and "04" are reported as values, and are in no show; "0930" is
+      // a show time of no show either.
+      {"bookings whose numbers are none are in no show",
+       booking("1", "IT", "5") + booking("2", "IT", "+5") + booking("3", "IT", "5", "03") +
+           booking("4", "IT", "5", "3", "0930") + booking("5", "Zootopia", "1"),
+       kHouses,
+       {"check"},
+       "ticket.txt:16: number of guests '+5' is not a 32-bit integer in plain decimal\n"
+       "ticket.txt:27: house number '03' is not a 32-bit integer in plain decimal\n"
+       "ticket.txt:35: show time '0930' is not 1000 to 2300 in plain decimal\n"
+       "ticket.txt:41: show 24-12-2026 1930 house 3 also shows 'Zootopia' besides 'IT' (line 1)\n",
+       "",
+       1,
+       {}},
+  };
+  for (const Case& c : cases) expect(c);
+}
+
+TEST_F(AdminShows, CheckTellsAShowOfTwoMoviesOnceAtTheFirstOther) {
+  const Case cases[] = {
+      {"a second and a third movie",
+       booking("1", "A", "1") + booking("2", "A", "1") + booking("3", "B", "1") +
+           booking("4", "C", "1") + booking("5", "B", "1"),
+       {},
+       {"check"},
+       "ticket.txt:21: show 24-12-2026 1930 house 3 also shows 'B' besides 'A' (line 1)\n",
+       "",
+       1,
+       {}},
+      {"movies of other shows do not count",
+       booking("1", "A", "1") + booking("2", "B", "1", "4") + booking("3", "A", "1"),
+       {},
+       {"check"},
+       "",
+       "",
+       0,
+       {}},
+      {"told in line order with the booking's other problems, seats after the movie",
+       booking("1", "A", "6") + booking("02", "B\r", "1") + booking("3", "B", "1"),
+       kHouses,
+       {"check"},
+       "ticket.txt:11: booking number '02' is not 1 to 9999 in plain decimal\n"
+       "ticket.txt:11: show 24-12-2026 1930 house 3 also shows 'B^M' besides 'A' (line 1)\n"
+       "ticket.txt:11: booking takes show 24-12-2026 1930 house 3 past its 6 seats by 1 guest\n"
+       "ticket.txt:13: line ends in CR\n",
+       "",
+       1,
+       {}},
+  };
+  for (const Case& c : cases) expect(c);
+}
+
+// Plain bookings' shows are looked up a few bookings late, the others' at
+// once (as with --duplicates, every one): both must say the same, in the
+// same order, over many shows met in no order.
+TEST_F(AdminShows, CheckSaysTheSameOfShowsLookedUpLateOrAtOnce) {
+  std::string file;
+  std::uint32_t random = 7;
+  auto next = [&](std::uint32_t below) {
+    random = random * 1103515245 + 12345;
+    return (random >> 8) % below;
+  };
+  for (int n = 1; n <= 6000; ++n) {
+    const std::string movie = next(40) == 0 ? "Zootopia" : "IT";
+    // Now and then a value that only the full check looks at.
+    const std::string guests = next(50) == 0 ? "+1" : std::to_string(next(5));
+    file +=
+        booking(std::to_string(n % 9999 + 1), movie, guests, std::to_string(next(5) + 1),
+                std::to_string(1000 + 100 * next(4)), std::to_string(10 + next(3)) + "-12-2026");
+  }
+  writeFile("ticket.txt", file);
+  writeFile("houses.txt", "1 30\n2 60\n3 90\n4 200\n");
+  ProgramRun late = runAdmin(dir_.string(), {"check"});
+  ProgramRun atOnce = runAdmin(dir_.string(), {"check", "--duplicates"});
+  std::string problems;
+  for (std::size_t at = 0; at < atOnce.output.size();) {
+    const std::size_t end = atOnce.output.find('\n', at) + 1;
+    const std::string line = atOnce.output.substr(at, end - at);
+    if (line.find(": warning: ") == std::string::npos) problems += line;
+    at = end;
+  }
+  EXPECT_EQ(late.status, 1);
+  EXPECT_NE(late.output.find("past its 30 seats"), std::string::npos);
+  EXPECT_NE(late.output.find("also shows 'Zootopia'"), std::string::npos);
+  EXPECT_NE(late.output.find("'+1'"), std::string::npos);
+  EXPECT_EQ(late.output, problems);
+}
+
+TEST_F(AdminShows, CheckTellsTheHouseTableFirst) {
+  const Case cases[] = {
+      {"its problems, each a problem",
+       booking("1", "IT", "1") + booking("x", "IT", "1"),
+       "3 6\nx 5\n4\n3 7\n",
+       {"check"},
+       "houses.txt:2: house 'x' is not a number\n"
+       "houses.txt:3: house 4 has no seats given\n"
+       "houses.txt:4: house 3 is listed twice (first on line 1)\n"
+       "ticket.txt:11: booking number 'x' is not 1 to 9999 in plain decimal\n",
+       "",
+       1,
+       {}},
+      {"a house listed twice has no limit",
+       booking("1", "IT", "9"),
+       "3 6\n3 7\n",
+       {"check"},
+       "houses.txt:2: house 3 is listed twice (first on line 1)\n",
+       "",
+       1,
+       {}},
+      {"named by --houses",
+       booking("1", "IT", "3"),
+       {},
+       {"--houses", "rooms.txt", "check"},
+       "",
+       "velvarin-admin: rooms.txt: No such file or directory\n",
+       2,
+       {}},
+  };
+  for (const Case& c : cases) expect(c);
+  writeFile("rooms.txt", "3 2\n");
+  expect({"the table --houses names",
+          booking("1", "IT", "3"),
+          kHouses,
+          {"--houses", "rooms.txt", "check"},
+          "ticket.txt:1: booking takes show 24-12-2026 1930 house 3 past its 2 seats by 1 guest\n",
+          "",
+          1,
+          {}});
+}
+
+TEST_F(AdminShows, CheckStopsAtAHouseTableItCannotRead) {
+  writeFile("ticket.txt", booking("1", "IT", "1"));
+  std::filesystem::create_directory(path("houses.txt"));
+  ProgramRun run = runAdmin(dir_.string(), {"check"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "velvarin-admin: houses.txt: Is a directory\n");
+}
+
+// Two shows of 24-12-2026 in house 3, another date's, and a hand-edited
+// booking with CR LF lines, a number with text after it and no empty line
+// after it: every byte but the show's bookings stays.
+const std::string kOther = booking("7", "IT", "1", "3", "2000");
+const std::string kEdited = "9 x\r\nBo\r\nIT\r\n24-12-2026\r\n1930\r\n1\r\n3\r\nVIP\r\n5\r\n";
+const std::string kShows = booking("42", "IT", "2") + kOther + booking("8", "IT", "+3") + kEdited +
+                           "\n\n" + booking("5", "IT", "1", "3", "1930", "25-12-2026") +
+                           booking("6", "IT", "1", "+3", "1930");
+
+TEST_F(AdminShows, ListShowListsTheBookingsOfOneShowInEveryFormat) {
+  const Case cases[] = {
+      {"table",
+       kShows,
+       {},
+       {"list", "--show", "24-12-2026", "1930", "3"},
+       "line  booking  customer  movie  date        time  guests  house  type   fee\n"
+       "   1       42  Ada       IT     24-12-2026  1930       2      3  Adult  150\n"
+       "  21        8  Ada       IT     24-12-2026  1930      +3      3  Adult  150\n",
+       "",
+       0,
+       {}},
+      {"csv, the time and house typed with a sign and leading zeros",
+       kShows,
+       {},
+       {"list", "--show", "24-12-2026", "+01930", "003", "--format", "csv"},
+       "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+       "42,Ada,IT,24-12-2026,1930,2,3,Adult,150\r\n"
+       "8,Ada,IT,24-12-2026,1930,+3,3,Adult,150\r\n",
+       "",
+       0,
+       {}},
+      {"json",
+       kShows,
+       {},
+       {"list", "--show", "24-12-2026", "2000", "3", "--format", "json"},
+       "{\"line\":11,\"booking\":7,\"customer\":\"Ada\",\"movie\":\"IT\",\"date\":\"24-12-2026\","
+       "\"time\":2000,\"guests\":1,\"house\":3,\"type\":\"Adult\",\"fee\":150}\n",
+       "",
+       0,
+       {}},
+      {"none",
+       kShows,
+       {},
+       {"list", "--show", "24-12-2026", "1930", "4"},
+       "",
+       "velvarin-admin: no booking in show 24-12-2026 1930 house 4\n",
+       1,
+       {}},
+      {"a date is its text",
+       kShows,
+       {},
+       {"list", "--show", "24-12-26", "1930", "3", "--format", "csv"},
+       "booking,customer,movie,date,time,guests,house,type,fee\r\n",
+       "velvarin-admin: no booking in show 24-12-26 1930 house 3\n",
+       1,
+       {}},
+      {"a time that is no number",
+       kShows,
+       {},
+       {"list", "--show", "24-12-2026", "7pm", "3"},
+       "",
+       "velvarin-admin: --show: '7pm' is not a whole number within 32 bits\n"
+       "Try 'velvarin-admin --help' for more information.\n",
+       2,
+       {}},
+      {"a house past 32 bits",
+       kShows,
+       {},
+       {"list", "--show", "24-12-2026", "1930", "2147483648"},
+       "",
+       "velvarin-admin: --show: '2147483648' is not a whole number within 32 bits\n"
+       "Try 'velvarin-admin --help' for more information.\n",
+       2,
+       {}},
+  };
+  for (const Case& c : cases) expect(c);
+}
+
+TEST_F(AdminShows, CancelShowRemovesEveryBookingOfTheShowAtOnce) {
+  const std::string left = kOther + kEdited + "\n\n" +
+                           booking("5", "IT", "1", "3", "1930", "25-12-2026") +
+                           booking("6", "IT", "1", "+3", "1930");
+  const std::string shown =
+      "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+      "42,Ada,IT,24-12-2026,1930,2,3,Adult,150\r\n"
+      "8,Ada,IT,24-12-2026,1930,+3,3,Adult,150\r\n";
+  const Case cases[] = {
+      {"csv",
+       kShows,
+       {},
+       {"cancel", "--show", "24-12-2026", "1930", "3", "--format", "csv"},
+       shown,
+       "",
+       0,
+       left},
+      {"dry run",
+       kShows,
+       {},
+       {"cancel", "--show", "24-12-2026", "1930", "3", "--format", "csv", "--dry-run"},
+       shown,
+       "",
+       0,
+       {}},
+      {"table",
+       kShows,
+       {},
+       {"cancel", "--show", "24-12-2026", "1930", "3"},
+       "line  booking  customer  movie  date        time  guests  house  type   fee\n"
+       "   1       42  Ada       IT     24-12-2026  1930       2      3  Adult  150\n"
+       "  21        8  Ada       IT     24-12-2026  1930      +3      3  Adult  150\n",
+       "",
+       0,
+       left},
+      {"json; a house written +3 is in no show",
+       kShows,
+       {},
+       {"cancel", "--show", "24-12-2026", "2000", "+3", "--format", "json"},
+       "{\"line\":11,\"booking\":7,\"customer\":\"Ada\",\"movie\":\"IT\",\"date\":\"24-12-2026\","
+       "\"time\":2000,\"guests\":1,\"house\":3,\"type\":\"Adult\",\"fee\":150}\n",
+       "",
+       0,
+       booking("42", "IT", "2") + kShows.substr(booking("42", "IT", "2").size() + kOther.size())},
+      {"none",
+       kShows,
+       {},
+       {"cancel", "--show", "24-12-2026", "1931", "3"},
+       "",
+       "velvarin-admin: no booking in show 24-12-2026 1931 house 3\n",
+       1,
+       {}},
+      {"not with a number",
+       kShows,
+       {},
+       {"cancel", "42", "--show", "24-12-2026", "1930", "3"},
+       "",
+       "velvarin-admin: NUMBER excludes --show\nTry 'velvarin-admin --help' for more "
+       "information.\n",
+       2,
+       {}},
+      {"not with --all",
+       kShows,
+       {},
+       {"cancel", "--all", "--show", "24-12-2026", "1930", "3"},
+       "",
+       "velvarin-admin: --all excludes --show\nTry 'velvarin-admin --help' for more information.\n",
+       2,
+       {}},
+      {"nothing to cancel",
+       kShows,
+       {},
+       {"cancel"},
+       "",
+       "velvarin-admin: NUMBER or --show is required\n"
+       "Try 'velvarin-admin --help' for more information.\n",
+       2,
+       {}},
+  };
+  for (const Case& c : cases) expect(c);
+}
+
+// The CSV header, and the row of a booking made by booking().
+const std::string kCsvHeader = "booking,customer,movie,date,time,guests,house,type,fee\r\n";
+std::string row(const std::string& number, const std::string& guests) {
+  return number + ",Ada,IT,24-12-2026,1930," + guests + ",3,Adult,150\r\n";
+}
+
+TEST_F(AdminShows, CancelOfSeveralNumbersRemovesThemAllOrNone) {
+  const std::string a = booking("1", "IT", "1");
+  const std::string b = booking("2", "IT", "1");
+  const std::string c = booking("3", "IT", "2");
+  const std::string file = a + b + c + booking("2", "IT", "3") + booking("4", "IT", "1");
+  const Case cases[] = {
+      {"all found, shown in file order",
+       file,
+       {},
+       {"cancel", "4", "1", "3", "--format", "csv"},
+       kCsvHeader + row("1", "1") + row("3", "2") + row("4", "1"),
+       "",
+       0,
+       b + booking("2", "IT", "3")},
+      {"a number given twice counts once",
+       file,
+       {},
+       {"cancel", "3", "1", "3", "--format", "csv"},
+       kCsvHeader + row("1", "1") + row("3", "2"),
+       "",
+       0,
+       b + booking("2", "IT", "3") + booking("4", "IT", "1")},
+      {"missing ones named, nothing changed",
+       file,
+       {},
+       {"cancel", "1", "9", "3", "12"},
+       "",
+       "velvarin-admin: no booking numbered 9\nvelvarin-admin: no booking numbered 12\n",
+       1,
+       {}},
+      {"one standing twice refuses the whole cancel",
+       file,
+       {},
+       {"cancel", "1", "2"},
+       "",
+       "velvarin-admin: booking 2 stands 2 times; name one with --line (or --all to cancel every "
+       "one)\nticket.txt:11: booking 2\nticket.txt:31: booking 2\n",
+       1,
+       {}},
+      {"with --all every booking of each",
+       file,
+       {},
+       {"cancel", "1", "2", "--all", "--format", "csv"},
+       kCsvHeader + row("1", "1") + row("2", "1") + row("2", "3"),
+       "",
+       0,
+       c + booking("4", "IT", "1")},
+      {"dry run",
+       file,
+       {},
+       {"cancel", "4", "1", "--dry-run", "--format", "csv"},
+       kCsvHeader + row("1", "1") + row("4", "1"),
+       "",
+       0,
+       {}},
+      {"dry run of a missing one",
+       file,
+       {},
+       {"cancel", "4", "5", "--dry-run"},
+       "",
+       "velvarin-admin: no booking numbered 5\n",
+       1,
+       {}},
+      {"--line with two numbers",
+       file,
+       {},
+       {"cancel", "2", "1", "--line", "11"},
+       "",
+       "velvarin-admin: --line: names the booking of a single NUMBER\n"
+       "Try 'velvarin-admin --help' for more information.\n",
+       2,
+       {}},
+      {"--line with one number",
+       file,
+       {},
+       {"cancel", "2", "--line", "31", "--format", "csv"},
+       kCsvHeader + row("2", "3"),
+       "",
+       0,
+       a + b + c + booking("4", "IT", "1")},
+  };
+  for (const Case& c : cases) expect(c);
+}
+
+}  // namespace
