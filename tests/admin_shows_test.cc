@@ -6,11 +6,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "admin/shows.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 
@@ -419,6 +422,55 @@ TEST_F(Gauges, ThroughAPipeThereAreNoneWhateverTheTerminal) {
   setenv("COLUMNS", "40", 1);
   EXPECT_EQ(shows(0), piped);
   unsetenv("COLUMNS");
+}
+
+// Promise: the index finds each show, whether its key packs into 64 bits
+// or not, keeps it apart from every other, and gives it back as it came.
+TEST(ShowIndexTest, KeepsEveryShowApartPackedOrNot) {
+  const ShowKey kShows[] = {
+      {"24-12-2026", 1930, 3},      {"24-12-2026", 1930, 4},
+      {"24-12-2026", 1931, 3},      {"25-12-2026", 1930, 3},
+      {"99-99-9999", 0, 0},         {"00-00-0000", 0, 0},
+      {"24-12-2026", 65535, 65535}, {"24-12-2026", 65536, 3},
+      {"24-12-2026", 1930, -3},     {"24-12-2026", -1, 3},
+      {"24-12-2026\r", 1930, 3},    {"2a-12-2026", 1930, 3},
+      {"24/12/2026", 1930, 3},      {"", 1930, 3},
+      {"24-12-202", 1930, 3},
+  };
+  for (const ShowKey& show : kShows) {
+    const bool packs = packedShow(show) != 0;
+    std::array<char, 10> date{};
+    if (packs) {
+      EXPECT_EQ(unpackedShow(packedShow(show), date), show) << show.date;
+    }
+  }
+  ShowIndex<int> index;
+  // Many shows, so that the table grows while the first are kept.
+  std::vector<std::string> dates;
+  for (int day = 1; day <= 28; ++day) {
+    dates.push_back((day < 10 ? "0" : "") + std::to_string(day) + "-02-2027");
+  }
+  for (int round = 1; round <= 2; ++round) {
+    for (std::size_t i = 0; i < std::size(kShows); ++i) {
+      auto [value, made] = index.find(kShows[i]);
+      EXPECT_EQ(made, round == 1) << kShows[i].date;
+      value += static_cast<int>(i) + 1;
+    }
+    for (const std::string& date : dates) {
+      for (int house = 0; house < 100; ++house) index.find({date, 1000, house}).first += 1;
+    }
+  }
+  std::size_t seen = 0;
+  index.forEach([&](const ShowKey& show, int value) {
+    ++seen;
+    const auto* known = std::find(std::begin(kShows), std::end(kShows), show);
+    if (known != std::end(kShows)) {
+      EXPECT_EQ(value, 2 * (known - std::begin(kShows) + 1)) << show.date;
+    } else {
+      EXPECT_EQ(value, 2) << show.date;
+    }
+  });
+  EXPECT_EQ(seen, std::size(kShows) + dates.size() * 100);
 }
 
 }  // namespace

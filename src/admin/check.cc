@@ -85,13 +85,11 @@ class Checker {
     const bool valuesFine = r.lines == 9 && fine(r);
     if (plain && valuesFine && !duplicates_) {
       // A booking as velvarin writes it: nothing to say but of its show.
-      later(r);
+      lookUpNow(r);
       separator_ = Expect::empty;
       lastLine_ = last;
       return;
     }
-    // Its show is looked at in turn with those of the bookings before.
-    catchUp();
     for (unsigned i = 0; i < r.lines; ++i) {
       const std::uint64_t line = r.line + i;
       if (i == 0) {
@@ -110,7 +108,6 @@ class Checker {
 
   // The end of the file.
   void end() {
-    catchUp();
     if (separator_ == Expect::empty) {
       report(lastLine_, "booking not followed by exactly one empty line");
     }
@@ -130,7 +127,6 @@ class Checker {
     say(line, message);
   }
   void say(std::uint64_t line, std::string_view message) {
-    catchUp();
     run_.out << run_.file << ':' << std::to_string(line) << ": " << message << '\n';
   }
 
@@ -220,19 +216,16 @@ class Checker {
     }
   }
 
-  // What the booking `r` does to its show, if it is in one, told now.
+  // What the booking `r` does to its show, if it is in one.
   void lookUpNow(const RawRecord& r) {
-    const std::optional<Seated> seated = seatedIn(r);
-    if (seated) fill(*seated, r[Field::movie], r.line, ShowTraits::hash(seated->show));
+    if (const std::optional<Seated> seated = seatedIn(r)) fill(*seated, r[Field::movie], r.line);
   }
 
   // A second movie in one house at one time, or guests past the house's
-  // seats: each told once a show, at the booking that does it. `hash` is
-  // the show's.
-  void fill(const Seated& seated, std::string_view movie, std::uint64_t line, std::size_t hash) {
-    const std::size_t known = shows_.entries().size();
-    ShowState& show = shows_.entries()[shows_.indexOf(seated.show, hash)].second;
-    if (shows_.entries().size() > known) {
+  // seats: each told once a show, at the booking that does it.
+  void fill(const Seated& seated, std::string_view movie, std::uint64_t line) {
+    auto [show, made] = shows_.find(seated.show);
+    if (made) {
       show.line = line;
       show.movie = static_cast<std::uint32_t>(movies_.indexOf(movie));
       const auto seats = seats_.find(seated.show.house);
@@ -253,61 +246,6 @@ class Checker {
                        std::to_string(seats_.at(seated.show.house)) + " seats by " +
                        std::to_string(past) + (past == 1 ? " guest" : " guests"));
     }
-  }
-
-  // A booking as velvarin writes it, its show to be looked at a few
-  // bookings on: the shows are many and met in no order, and the table's
-  // memory is fetched meanwhile. What it needs is copied, the record's
-  // views being gone by then; its texts are within their widths.
-  struct Pending {
-    Seated seated;
-    std::size_t hash = 0;
-    std::uint64_t line = 0;
-    std::array<char, kDateWidth> date{};
-    std::array<char, kMovieWidth> movie{};
-    std::size_t movieSize = 0;
-  };
-  static constexpr std::size_t kAhead = 32;
-
-  void later(const RawRecord& r) {
-    const std::optional<Seated> seated = seatedIn(r);
-    if (!seated) return;
-    if (waiting_ == kAhead) lookUp();
-    Pending& p = pending_[(first_ + waiting_) % kAhead];
-    const std::string_view date = seated->show.date;
-    const std::string_view movie = r[Field::movie];
-    std::memcpy(p.date.data(), date.data(), date.size());
-    std::memcpy(p.movie.data(), movie.data(), movie.size());
-    p.movieSize = movie.size();
-    p.seated.show.date = std::string_view(p.date.data(), date.size());
-    p.seated.show.time = seated->show.time;
-    p.seated.show.house = seated->show.house;
-    p.seated.guests = seated->guests;
-    p.line = r.line;
-    p.hash = ShowTraits::hash(p.seated.show);
-    shows_.fetchSlot(p.hash);
-    ++waiting_;
-    // Half-way, the slot is at hand and leads to the entry.
-    if (waiting_ > kAhead / 2) {
-      shows_.fetchEntry(pending_[(first_ + waiting_ - 1 - kAhead / 2) % kAhead].hash);
-    }
-  }
-
-  // Looks at the show of the booking that has waited longest; what that
-  // says waits for no other.
-  void lookUp() {
-    const Pending& p = pending_[first_];
-    lookingUp_ = true;
-    fill(p.seated, std::string_view(p.movie.data(), p.movieSize), p.line, p.hash);
-    lookingUp_ = false;
-    first_ = (first_ + 1) % kAhead;
-    --waiting_;
-  }
-
-  // Looks at every show left waiting: before anything else is said, so
-  // that what is said stays in line order.
-  void catchUp() {
-    while (waiting_ > 0 && !lookingUp_) lookUp();
   }
 
   // What a field's text must be; a CR at the end is told apart.
@@ -379,11 +317,7 @@ class Checker {
   bool duplicates_;
   std::vector<std::uint64_t> firstUse_;  // by booking number: the line it first stands on
   std::unordered_map<std::int32_t, std::uint32_t> seats_;  // by house, where it has a limit
-  ShowTable<ShowState> shows_;
-  std::array<Pending, kAhead> pending_;  // a ring of those waiting, from first_
-  std::size_t first_ = 0;
-  std::size_t waiting_ = 0;
-  bool lookingUp_ = false;
+  ShowIndex<ShowState> shows_;
   KeyedTable<std::string, std::string_view, char, MovieTraits> movies_;  // the first ones
   Expect separator_ = Expect::none;
   std::uint64_t lastLine_ = 0;

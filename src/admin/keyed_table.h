@@ -36,15 +36,13 @@ class KeyedTable {
 
   Value& operator[](const Probe& probe) { return entries_[indexOf(probe)].second; }
   // The place of `probe` in entries(), made if new.
-  std::size_t indexOf(const Probe& probe) { return indexOf(probe, Traits::hash(probe)); }
-  // The same, `hash` being Traits::hash(probe).
-  std::size_t indexOf(const Probe& probe, std::size_t hash) {
+  std::size_t indexOf(const Probe& probe) {
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = Traits::hash(probe) & mask;; i = (i + 1) & mask) {
       if (slots_[i] == kEmpty) {
         if (2 * (entries_.size() + 1) > slots_.size()) {
           grow();
-          return indexOf(probe, hash);
+          return indexOf(probe);
         }
         slots_[i] = entries_.size();
         entries_.emplace_back(Key(probe), Value{});
@@ -52,21 +50,6 @@ class KeyedTable {
       }
       if (Traits::same(entries_[slots_[i]].first, probe)) return slots_[i];
     }
-  }
-  // For a caller that knows its next keys: asks the processor to fetch the
-  // slot where the lookup of `hash` starts, and, once that is at hand, the
-  // entry it leads to. Changes nothing; a table too large for the caches
-  // costs a wait for memory at each step otherwise.
-  void fetchSlot(std::size_t hash) const {
-    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-  }
-  void fetchEntry(std::size_t hash) const {
-    const std::size_t slot = slots_[hash & (slots_.size() - 1)];
-    if (slot == kEmpty) return;
-    // An entry may straddle two cache lines.
-    const char* entry = reinterpret_cast<const char*>(&entries_[slot]);
-    __builtin_prefetch(entry);
-    __builtin_prefetch(entry + sizeof(Entry) - 1);
   }
   [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
   [[nodiscard]] std::vector<Entry>& entries() { return entries_; }

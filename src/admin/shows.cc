@@ -19,6 +19,34 @@ bool showBefore(const ShowKey& a, const ShowKey& b) {
   return a.house < b.house;
 }
 
+std::uint64_t packedShow(const ShowKey& key) {
+  const std::string_view d = key.date;
+  if (d.size() != 10 || d[2] != '-' || d[5] != '-' || key.time < 0 || key.time > 0xFFFF ||
+      key.house < 0 || key.house > 0xFFFF) {
+    return 0;
+  }
+  // A digit and one in a nibble: no date packs to zero.
+  std::uint64_t digits = 0;
+  for (std::size_t i : {0, 1, 3, 4, 6, 7, 8, 9}) {
+    const unsigned digit = static_cast<unsigned char>(d[i]) - unsigned{'0'};
+    if (digit > 9) return 0;
+    digits = digits << 4 | (digit + 1);
+  }
+  return digits << 32 | static_cast<std::uint64_t>(key.time) << 16 |
+         static_cast<std::uint64_t>(key.house);
+}
+
+ShowKey unpackedShow(std::uint64_t packed, std::array<char, 10>& date) {
+  std::uint64_t digits = packed >> 32;
+  for (std::size_t i : {9, 8, 7, 6, 4, 3, 1, 0}) {
+    date[i] = static_cast<char>('0' + (digits & 0xF) - 1);
+    digits >>= 4;
+  }
+  date[2] = date[5] = '-';
+  return {std::string_view(date.data(), date.size()), static_cast<std::int32_t>(packed >> 16 & 0xFFFF),
+          static_cast<std::int32_t>(packed & 0xFFFF)};
+}
+
 std::string showName(const ShowKey& key) {
   return printable(key.date) + " " + std::to_string(key.time) + " house " +
          std::to_string(key.house);

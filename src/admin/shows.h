@@ -3,7 +3,12 @@
 #ifndef VELVARIN_ADMIN_SHOWS_H_
 #define VELVARIN_ADMIN_SHOWS_H_
 
+#include <sys/mman.h>
+
+#include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +38,70 @@ struct ShowTraits {
   static bool same(const KeptShow& kept, const ShowKey& key) { return kept.view() == key; }
 };
 
+// A show's key in 64 bits, for the shows of most files: a date written
+// DD-MM-YYYY (any digits) and a time and a house from 0 to 65535. Zero for
+// any other show.
+std::uint64_t packedShow(const ShowKey& key);
+// The show that packedShow made `packed` of; its date is written to `date`.
+ShowKey unpackedShow(std::uint64_t packed, std::array<char, 10>& date);
+
+// Memory for a large table on huge pages where the system lends them: a
+// table of many megabytes costs, on small pages, a page fault every 4 KiB
+// as it grows, and a wait on the page tables at each lookup.
+template <typename T>
+struct HugePages {
+  using value_type = T;  // NOLINT(readability-identifier-naming): as allocators name it
+  HugePages() = default;
+  template <typename U>
+  explicit HugePages(const HugePages<U>& /*unused*/) {}
+  T* allocate(std::size_t n) {
+    constexpr std::size_t kHuge = std::size_t{1} << 21;
+    const std::size_t bytes = n * sizeof(T);
+    void* p = nullptr;
+    if (bytes < kHuge) {
+      p = std::malloc(bytes);
+    } else {
+      p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+      if (p != nullptr) madvise(p, bytes, MADV_HUGEPAGE);
+    }
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t /*unused*/) { std::free(p); }
+  bool operator==(const HugePages& /*unused*/) const { return true; }
+};
+
+// A value for every show, found in one probe of a flat table where the
+// show's key packs into 64 bits, as lookups once a booking want.
 template <typename Value>
-using ShowTable = KeyedTable<KeptShow, ShowKey, Value, ShowTraits>;
+class ShowIndex {
+ public:
+  // The value of `show`, and whether it was made just now (as Value{}).
+  std::pair<Value&, bool> find(const ShowKey& show);
+  // Calls `each(show, value)` for every show, in no order.
+  template <typename Each>
+  void forEach(Each each) const;
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;  // 0: free
+    Value value{};
+  };
+  static std::size_t slotOf(std::uint64_t key, std::size_t mask) {
+    // MurmurHash3's finishing steps: every bit of the key moves the slot.
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDULL;
+    key ^= key >> 33;
+    key *= 0xC4CEB9FE1A85EC53ULL;
+    return static_cast<std::size_t>(key ^ (key >> 33)) & mask;
+  }
+  void grow();
+
+  using Slots = std::vector<Slot, HugePages<Slot>>;
+  Slots slots_ = Slots(1024);
+  std::size_t used_ = 0;
+  KeyedTable<KeptShow, ShowKey, Value, ShowTraits> others_;  // those that do not pack
+};
 
 // The order shows are listed in: by the calendar day of their date, the
 // texts that are no date after the dates in byte order; then by time, then
@@ -67,5 +134,51 @@ class SeatsByHouse {
  private:
   std::vector<std::pair<std::int32_t, std::uint32_t>> sorted_;
 };
+
+// --- template definitions ---
+
+template <typename Value>
+std::pair<Value&, bool> ShowIndex<Value>::find(const ShowKey& show) {
+  const std::uint64_t key = packedShow(show);
+  if (key == 0) {
+    const std::size_t known = others_.entries().size();
+    Value& value = others_[show];
+    return {value, others_.entries().size() > known};
+  }
+  if (2 * (used_ + 1) > slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = slotOf(key, mask);
+  while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & mask;
+  Slot& slot = slots_[i];
+  const bool made = slot.key == 0;
+  if (made) {
+    slot.key = key;
+    ++used_;
+  }
+  return {slot.value, made};
+}
+
+template <typename Value>
+template <typename Each>
+void ShowIndex<Value>::forEach(Each each) const {
+  std::array<char, 10> date{};
+  for (const Slot& slot : slots_) {
+    if (slot.key != 0) each(unpackedShow(slot.key, date), slot.value);
+  }
+  for (const auto& [show, value] : others_.entries()) each(show.view(), value);
+}
+
+template <typename Value>
+void ShowIndex<Value>::grow() {
+  Slots old(slots_.size() * 2);
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (Slot& slot : old) {
+    if (slot.key == 0) continue;
+    std::size_t i = slotOf(slot.key, mask);
+    while (slots_[i].key != 0) i = (i + 1) & mask;
+    slots_[i] = std::move(slot);
+  }
+}
 
 #endif  // VELVARIN_ADMIN_SHOWS_H_
