@@ -39,7 +39,6 @@ const T& pick(std::mt19937_64& random, const T (&items)[N]) {
   return items[random() % N];
 }
 
-
 // The days of the calendar from 01-01-2010 on, as DD-MM-YYYY.
 class Calendar {
  public:

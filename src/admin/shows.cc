@@ -43,7 +43,8 @@ ShowKey unpackedShow(std::uint64_t packed, std::array<char, 10>& date) {
     digits >>= 4;
   }
   date[2] = date[5] = '-';
-  return {std::string_view(date.data(), date.size()), static_cast<std::int32_t>(packed >> 16 & 0xFFFF),
+  return {std::string_view(date.data(), date.size()),
+          static_cast<std::int32_t>(packed >> 16 & 0xFFFF),
           static_cast<std::int32_t>(packed & 0xFFFF)};
 }
 

@@ -238,9 +238,9 @@ const RawRecord* RecordStream::read(const std::optional<Sought>& sought) {
           r.fields[k] = {};
         }
       }
-      bool tail = take > 0 && lineBreaks[take - 1] + 1 < size_;
-      r.lines = take == 0 ? 1 : take + (tail ? 1 : 0);
-      r.ended = take > 0 && !tail;
+      const bool unended = take > 0 && lineBreaks[take - 1] + 1 < size_;
+      r.lines = take == 0 ? 1 : take + (unended ? 1 : 0);
+      r.ended = take > 0 && !unended;
       r.end = base_ + size_;
       r.next = -1;
       pos_ = size_;
@@ -372,9 +372,9 @@ const RawRecord* RecordStream::frameLong() {
     } while (n < 0 && errno == EINTR);
     r.next = n == 1 ? after : -1;
   } else {
-    const bool tail = breaks > 0 && lineEnd[breaks - 1] + 1 < fileEnd;
-    r.lines = breaks == 0 ? 1 : breaks + (tail ? 1 : 0);
-    r.ended = breaks > 0 && !tail;
+    const bool unended = breaks > 0 && lineEnd[breaks - 1] + 1 < fileEnd;
+    r.lines = breaks == 0 ? 1 : breaks + (unended ? 1 : 0);
+    r.ended = breaks > 0 && !unended;
     r.end = fileEnd;
     r.next = -1;
   }
