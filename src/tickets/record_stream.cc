@@ -115,7 +115,7 @@ void RecordStream::passOver(const Sought& sought) {
         return;
       }
     } else if (sought.any) {
-      unsigned before = static_cast<unsigned>(sought.field);
+      auto before = static_cast<unsigned>(sought.field);
       at = bytes_.skipLineBreaks(at, end, before);
       if (before > 0 || static_cast<std::size_t>(end - at) <= text.size() ||
           (std::memcmp(at, text.data(), text.size()) == 0 && at[text.size()] == '\n')) {
