@@ -199,7 +199,7 @@ TEST_F(AdminShows, CheckTellsTheHouseTableFirst) {
        booking("1", "IT", "1") + booking("x", "IT", "1"),
        "3 6\nx 5\n4\n3 7\n",
        {"check"},
-       "houses.txt:2: house 'x' is not a number\n"
+       "houses.txt:2: house 'x' is not a number within 32 bits\n"
        "houses.txt:3: house 4 has no seats given\n"
        "houses.txt:4: house 3 is listed twice (first on line 1)\n"
        "ticket.txt:11: booking number 'x' is not 1 to 9999 in plain decimal\n",

@@ -190,8 +190,8 @@ const Case kCases[] = {
      "date,time,house,movies,bookings,guests,seats,free,occupancy\r\n"
      "01-01-2026,1000,1,A,1,1,8,7,13\r\n"
      "01-01-2026,1000,2,A,1,1,,,\r\n",
-     "houses.txt:3: house 2 is listed twice (first on line 2)\n"
-     "houses.txt:4: house 'x' is not a number\n",
+     "velvarin-admin: houses.txt:3: house 2 is listed twice (first on line 2)\n"
+     "velvarin-admin: houses.txt:4: house 'x' is not a number within 32 bits\n",
      0},
     {"ShowsWithAMissingHouseTableNamed",
      booking("A", "01-01-2026", "1000", "1", "1"),
@@ -247,8 +247,9 @@ const Case kCases[] = {
      "1 8 Small\n2 0 Closed\n3\n",
      {"houses", "--format", "csv"},
      "house,seats,name\r\n1,8,Small\r\n",
-     "houses.txt:2: seats '0' of house 2 are not a whole number from 1 to 4294967295\n"
-     "houses.txt:3: house 3 has no seats given\n",
+     "velvarin-admin: houses.txt:2: seats '0' of house 2 are not a whole number from 1 to "
+     "4294967295\n"
+     "velvarin-admin: houses.txt:3: house 3 has no seats given\n",
      1},
     {"HousesWithoutAHouseTable",
      "",

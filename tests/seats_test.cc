@@ -44,11 +44,12 @@ TEST(HouseTable, ReadsWhatAManagerTypes) {
        " 2:seats '0' of house 2 are not a whole number from 1 to 4294967295;"
        " 3:house 3 has no seats given;"},
       {"one 96\n2147483648 5\n",
-       " 1:house 'one' is not a number; 2:house '2147483648' is not a number;"},
+       " 1:house 'one' is not a number within 32 bits; 2:house '2147483648' is not a number within "
+       "32 bits;"},
       // A house listed twice, or on a bad line, has no limit at all.
       {"1 96\n2 50\n1 80\n", "2:50:; 3:house 1 is listed twice (first on line 1);"},
       {"1 96\n1 x\n", " 2:seats 'x' of house 1 are not a whole number from 1 to 4294967295;"},
-      {"h\x1b[2J 3\n", " 1:house 'h?[2J' is not a number;"},
+      {"h\x1b[2J 3\n", " 1:house 'h?[2J' is not a number within 32 bits;"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(described(parseHouses(c.text)), c.table) << c.text;

@@ -94,7 +94,8 @@ std::optional<HouseTable> AdminRun::readHouseTable(bool tell) const {
     return std::nullopt;
   }
   for (const HouseProblem& problem : tell ? table.problems : std::vector<HouseProblem>{}) {
-    err << path << ':' << std::to_string(problem.line) << ": " << problem.message << '\n';
+    err << "velvarin-admin: " << path << ':' << std::to_string(problem.line) << ": "
+        << problem.message << '\n';
   }
   err.flush();
   return table;

@@ -75,7 +75,8 @@ HouseTable parseHouses(std::string_view text) {
     const std::string_view houseWord = nextWord(rest);
     const std::optional<std::int32_t> number = typedInt32(houseWord);
     if (!number) {
-      table.problems.push_back({line, "house '" + shown(houseWord) + "' is not a number"});
+      table.problems.push_back(
+          {line, "house '" + shown(houseWord) + "' is not a number within 32 bits"});
       continue;
     }
     const std::string house = "house " + std::to_string(*number);
