@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -449,7 +450,9 @@ TEST(ShowIndexTest, KeepsEveryShowApartPackedOrNot) {
   // Many shows, so that the table grows while the first are kept.
   std::vector<std::string> dates;
   for (int day = 1; day <= 28; ++day) {
-    dates.push_back((day < 10 ? "0" : "") + std::to_string(day) + "-02-2027");
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d-02-2027", day);
+    dates.emplace_back(date);
   }
   for (int round = 1; round <= 2; ++round) {
     for (std::size_t i = 0; i < std::size(kShows); ++i) {

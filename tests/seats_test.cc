@@ -23,7 +23,7 @@ std::string described(const HouseTable& table) {
     out += std::to_string(h.number) + ":" + std::to_string(h.seats) + ":" + h.name + ";";
   }
   for (const HouseProblem& p : table.problems) {
-    out += " " + std::to_string(p.line) + ":" + p.message + ";";
+    out.append(" ").append(std::to_string(p.line)).append(":").append(p.message).append(";");
   }
   return out;
 }
