@@ -943,7 +943,10 @@ TEST_F(TicketFileTest, RecordStreamReadsAsRecordByRecord) {
     const auto tailOf = [](const RecordStream& stream) {
       return std::to_string(stream.tail().lines) + (stream.tail().ended ? "." : "~");
     };
-    for (auto [field, text] : sought) {
+    for (const auto& one : sought) {
+      // Not a structured binding: the lambda below captures these.
+      const Field field = one.first;
+      const std::string_view text = one.second;
       auto found = [&](std::size_t block, bool pass) {
         UniqueFd fd = openTicketFile(ticketPath());
         RecordStream stream(fd.get(), block);
