@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "admin/commands.h"
@@ -37,18 +36,12 @@ struct ShowState {
   bool over = false;           // selling past the seats is told, or the house has no limit
 };
 
-struct MovieTraits {
-  static std::size_t hash(std::string_view key) { return textHash(key); }
-  static bool same(const std::string& kept, std::string_view key) { return kept == key; }
-};
-
 // Checks records in file order and says what it finds at once.
 class Checker {
  public:
   Checker(const AdminRun& run, bool duplicates, const HouseTable& houses)
-      : run_(run), duplicates_(duplicates) {
+      : run_(run), duplicates_(duplicates), seats_(houses) {
     if (duplicates_) firstUse_.assign(kLastBookingNo + 1, 0);
-    for (const House& h : houses.houses) seats_.emplace(h.number, h.seats);
   }
 
   // White space between records, a line (or the file's last bytes) at a
@@ -228,9 +221,9 @@ class Checker {
     if (made) {
       show.line = line;
       show.movie = static_cast<std::uint32_t>(movies_.indexOf(movie));
-      const auto seats = seats_.find(seated.show.house);
-      show.over = seats == seats_.end();
-      if (!show.over) show.seatsLeft = seats->second;
+      const std::optional<std::uint32_t> seats = seats_(seated.show.house);
+      show.over = !seats;
+      show.seatsLeft = seats.value_or(0);
     } else if (!show.mixed && movies_.entries()[show.movie].first != movie) {
       show.mixed = true;
       report(line, "show " + showName(seated.show) + " also shows " + quoted(movie) + " besides " +
@@ -243,7 +236,7 @@ class Checker {
       show.over = true;
       const std::int64_t past = -show.seatsLeft;
       report(line, "booking takes show " + showName(seated.show) + " past its " +
-                       std::to_string(seats_.at(seated.show.house)) + " seats by " +
+                       std::to_string(*seats_(seated.show.house)) + " seats by " +
                        std::to_string(past) + (past == 1 ? " guest" : " guests"));
     }
   }
@@ -316,9 +309,9 @@ class Checker {
   const AdminRun& run_;
   bool duplicates_;
   std::vector<std::uint64_t> firstUse_;  // by booking number: the line it first stands on
-  std::unordered_map<std::int32_t, std::uint32_t> seats_;  // by house, where it has a limit
+  SeatsByHouse seats_;
   ShowIndex<ShowState> shows_;
-  KeyedTable<std::string, std::string_view, char, MovieTraits> movies_;  // the first ones
+  TextTable<char> movies_;  // the first ones
   Expect separator_ = Expect::none;
   std::uint64_t lastLine_ = 0;
   std::size_t errors_ = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -70,5 +71,14 @@ class KeyedTable {
   std::vector<std::size_t> slots_ = std::vector<std::size_t>(64, kEmpty);
   std::vector<Entry> entries_;
 };
+
+struct TextTraits {
+  static std::size_t hash(std::string_view text) { return textHash(text); }
+  static bool same(const std::string& kept, std::string_view text) { return kept == text; }
+};
+
+// Values by a text, kept as a copy.
+template <typename Value>
+using TextTable = KeyedTable<std::string, std::string_view, Value, TextTraits>;
 
 #endif  // VELVARIN_ADMIN_KEYED_TABLE_H_

@@ -61,13 +61,8 @@ struct Totals {
   bool unseated = false;    // a booking of the group is in no show with known seats
 };
 
-struct GroupTraits {
-  static std::size_t hash(std::string_view key) { return textHash(key); }
-  static bool same(const std::string& kept, std::string_view key) { return kept == key; }
-};
-
 // The groups by their text.
-using GroupTable = KeyedTable<std::string, std::string_view, Totals, GroupTraits>;
+using GroupTable = TextTable<Totals>;
 
 using Group = GroupTable::Entry;
 

@@ -52,11 +52,7 @@ class ShowCounts {
     std::uint32_t movie;
     std::uint32_t before;
   };
-  struct TextTraits {
-    static std::size_t hash(std::string_view text) { return textHash(text); }
-    static bool same(const std::string& kept, std::string_view text) { return kept == text; }
-  };
-  using Texts = KeyedTable<std::string, std::string_view, char, TextTraits>;
+  using Texts = TextTable<char>;
 
   ShowIndex<Counts> index_;
   Texts dates_;
