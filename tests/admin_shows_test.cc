@@ -427,7 +427,8 @@ TEST_F(Gauges, ThroughAPipeThereAreNoneWhateverTheTerminal) {
 }
 
 // Promise: the index finds each show, whether its key packs into 64 bits
-// or not, keeps it apart from every other, and gives it back as it came.
+// or not, keeps it apart from every other, and gives it back as it came;
+// also when more shows than its memory of recent ones hold take turns.
 TEST(ShowIndexTest, KeepsEveryShowApartPackedOrNot) {
   const ShowKey kShows[] = {
       {"24-12-2026", 1930, 3},      {"24-12-2026", 1930, 4},
@@ -437,10 +438,20 @@ TEST(ShowIndexTest, KeepsEveryShowApartPackedOrNot) {
       {"24-12-2026", 1930, -3},     {"24-12-2026", -1, 3},
       {"24-12-2026\r", 1930, 3},    {"2a-12-2026", 1930, 3},
       {"24/12/2026", 1930, 3},      {"", 1930, 3},
-      {"24-12-202", 1930, 3},
+      {"24-12-202", 1930, 3},       {"2:-12-2026", 1930, 3},
+      {"24-12-20/6", 1930, 3},      {"24-12/2026", 1930, 3},
+      {"24-12-202:", 1930, 3},      {"24-12-2026", 1930, 65536},
   };
   for (const ShowKey& show : kShows) {
-    const bool packs = packedShow(show) != 0;
+    // Digits and dashes as DD-MM-YYYY, and a time and house of 16 bits.
+    bool dated = show.date.size() == 10;
+    for (std::size_t i = 0; dated && i < 10; ++i) {
+      const char c = show.date[i];
+      dated = i == 2 || i == 5 ? c == '-' : c >= '0' && c <= '9';
+    }
+    const bool packs = dated && show.time >= 0 && show.time <= 65535 && show.house >= 0 &&
+                       show.house <= 65535;
+    EXPECT_EQ(packedShow(show) != 0, packs) << show.date << ' ' << show.time << ' ' << show.house;
     std::array<char, 10> date{};
     if (packs) {
       EXPECT_EQ(unpackedShow(packedShow(show), date), show) << show.date;
@@ -449,10 +460,12 @@ TEST(ShowIndexTest, KeepsEveryShowApartPackedOrNot) {
   ShowIndex<int> index;
   // Many shows, so that the table grows while the first are kept.
   std::vector<std::string> dates;
-  for (int day = 1; day <= 28; ++day) {
-    char date[16];
-    std::snprintf(date, sizeof date, "%02d-02-2027", day);
-    dates.emplace_back(date);
+  for (int month = 1; month <= 4; ++month) {
+    for (int day = 1; day <= 28; ++day) {
+      char date[16];
+      std::snprintf(date, sizeof date, "%02d-%02d-2027", day, month);
+      dates.emplace_back(date);
+    }
   }
   for (int round = 1; round <= 2; ++round) {
     for (std::size_t i = 0; i < std::size(kShows); ++i) {

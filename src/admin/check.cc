@@ -224,7 +224,7 @@ class Checker {
       const std::optional<std::uint32_t> seats = seats_(seated.show.house);
       show.over = !seats;
       show.seatsLeft = seats.value_or(0);
-    } else if (!show.mixed && movies_.entries()[show.movie].first != movie) {
+    } else if (!show.mixed && !sameText(movies_.entries()[show.movie].first, movie)) {
       show.mixed = true;
       report(line, "show " + showName(seated.show) + " also shows " + quoted(movie) + " besides " +
                        quoted(movies_.entries()[show.movie].first) + " (line " +

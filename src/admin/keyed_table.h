@@ -27,6 +27,20 @@ inline std::size_t textHash(std::string_view text, std::uint64_t seed = 0) {
   return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
+// Whether `a` and `b` are the same text; texts of up to 16 bytes, as names
+// mostly are, are compared a word at a time without a call.
+inline bool sameText(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n > 16 || n < 8) return a == b;
+  std::uint64_t a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+  std::memcpy(&a1, a.data(), 8);
+  std::memcpy(&b1, b.data(), 8);
+  std::memcpy(&a2, a.data() + n - 8, 8);
+  std::memcpy(&b2, b.data() + n - 8, 8);
+  return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+}
+
 // `Key` is what is kept; `Traits::hash(key)` and `Traits::same(key, probe)`
 // take it or a `Probe`, a view of one that is copied into a Key only when
 // new.
@@ -74,7 +88,7 @@ class KeyedTable {
 
 struct TextTraits {
   static std::size_t hash(std::string_view text) { return textHash(text); }
-  static bool same(const std::string& kept, std::string_view text) { return kept == text; }
+  static bool same(const std::string& kept, std::string_view text) { return sameText(kept, text); }
 };
 
 // Values by a text, kept as a copy.

@@ -126,10 +126,12 @@ class Tally {
   std::optional<std::uint64_t> seat() {
     if (!shows_) return std::nullopt;
     std::uint64_t total = 0;
+    std::vector<std::string_view> showGroups;
     for (const ShowCounts::Show& show : shows_->shows()) {
       const std::optional<std::uint32_t> seats = (*seats_)(show.house);
       total += seats.value_or(0);
-      for (std::string_view group : show.movies) {
+      shows_->moviesOf(show, showGroups);
+      for (std::string_view group : showGroups) {
         Totals& sums = groups[group];
         sums.seats += seats.value_or(0);
         sums.unseated = sums.unseated || !seats;

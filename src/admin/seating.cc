@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -97,22 +98,64 @@ constexpr const char* kShowColumnNames[kShowColumns] = {
     "date", "time", "house", "movies", "bookings", "guests", "seats", "free", "occupancy"};
 constexpr std::size_t kMovies = 3;
 
-using ShowRow = std::array<std::string, kShowColumns>;
+// A show's row as texts, made once a row into the same strings: a file may
+// have hundreds of thousands of shows. The movies are joined by "; ", and
+// seats, free and occupancy are empty when the house's seats are not known.
+class ShowRow {
+ public:
+  ShowRow(const ShowCounts& counts, const std::vector<std::string_view>& dates,
+          const SeatsByHouse& seatsOf)
+      : counts_(counts), dates_(dates), seatsOf_(seatsOf) {}
 
-// A show's row as texts; the movies joined by "; ", and seats, free and
-// occupancy empty when the house's seats are not known.
-ShowRow showRow(const Show& s, std::string_view date, std::optional<std::uint32_t> seats) {
-  std::string movies;
-  for (std::string_view m : s.movies) movies.append(movies.empty() ? "" : "; ").append(m);
-  ShowRow row = {std::string(date), std::to_string(s.time),     std::to_string(s.house),
-                 std::move(movies), std::to_string(s.bookings), std::to_string(s.guests)};
-  if (seats) {
-    row[6] = std::to_string(*seats);
-    row[7] = std::to_string(static_cast<std::int64_t>(*seats) - s.guests);
-    row[8] = decimal(occupancy(s.guests, *seats));
+  void fill(const Show& s) {
+    counts_.moviesOf(s, movies);
+    seats = seatsOf_(s.house);
+    cells_[0] = dates_[s.date];
+    number(1, s.time);
+    number(2, s.house);
+    if (movies.size() == 1) {
+      cells_[kMovies] = movies[0];
+    } else {
+      joined_.clear();
+      for (std::string_view m : movies) joined_.append(joined_.empty() ? "" : "; ").append(m);
+      cells_[kMovies] = joined_;
+    }
+    number(4, static_cast<std::int64_t>(s.bookings));
+    number(5, s.guests);
+    if (seats) {
+      number(6, *seats);
+      number(7, static_cast<std::int64_t>(*seats) - s.guests);
+      const Wide percent = occupancy(s.guests, *seats);
+      if (percent >= INT64_MIN && percent <= INT64_MAX) {
+        number(8, static_cast<std::int64_t>(percent));
+      } else {
+        wide_ = decimal(percent);
+        cells_[8] = wide_;
+      }
+    } else {
+      cells_[6] = cells_[7] = cells_[8] = {};
+    }
   }
-  return row;
-}
+  [[nodiscard]] const std::vector<std::string_view>& cells() const { return cells_; }
+
+  std::vector<std::string_view> movies;  // distinct, in the order first met
+  std::optional<std::uint32_t> seats;
+
+ private:
+  void number(std::size_t cell, std::int64_t value) {
+    char* start = digits_[cell].data();
+    const auto [end, unused] = std::to_chars(start, start + digits_[cell].size(), value);
+    cells_[cell] = std::string_view(start, static_cast<std::size_t>(end - start));
+  }
+
+  const ShowCounts& counts_;
+  const std::vector<std::string_view>& dates_;
+  const SeatsByHouse& seatsOf_;
+  std::vector<std::string_view> cells_ = std::vector<std::string_view>(kShowColumns);
+  std::array<std::array<char, 24>, kShowColumns> digits_{};
+  std::string joined_;
+  std::string wide_;
+};
 
 constexpr std::size_t kGaugeColumns = 20;
 
@@ -127,8 +170,6 @@ std::string gauge(std::int64_t guests, std::uint32_t seats, bool colour) {
   shown += " +" + std::to_string(guests - seats) + " over";
   return colour ? "\x1b[1;31m" + shown + "\x1b[0m" : shown;
 }
-
-std::vector<std::string_view> cells(const ShowRow& row) { return {row.begin(), row.end()}; }
 
 }  // namespace
 
@@ -153,33 +194,34 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
   order(shows, dates);
 
   Output& out = run.out;
+  ShowRow row(counted.counts, dates, seatsOf);
   if (options.how == Format::csv) {
     for (std::size_t i = 0; i < kShowColumns; ++i) out << (i > 0 ? "," : "") << kShowColumnNames[i];
     out << "\r\n";
     for (const Show& s : shows) {
-      const ShowRow row = showRow(s, dates[s.date], seatsOf(s.house));
+      row.fill(s);
       for (std::size_t i = 0; i < kShowColumns; ++i) {
         if (i > 0) out << ',';
-        writeCsvField(out, row[i]);
+        writeCsvField(out, row.cells()[i]);
       }
       out << "\r\n";
     }
   } else if (options.how == Format::json) {
     for (const Show& s : shows) {
-      const ShowRow row = showRow(s, dates[s.date], seatsOf(s.house));
+      row.fill(s);
       out << "{\"date\":";
-      writeJsonValue(out, row[0]);
+      writeJsonValue(out, row.cells()[0]);
       for (std::size_t i = 1; i < kShowColumns; ++i) {
         out << ",\"" << kShowColumnNames[i] << "\":";
         if (i == kMovies) {
           out << '[';
-          for (std::size_t m = 0; m < s.movies.size(); ++m) {
+          for (std::size_t m = 0; m < row.movies.size(); ++m) {
             if (m > 0) out << ',';
-            writeJsonString(out, s.movies[m]);
+            writeJsonString(out, row.movies[m]);
           }
           out << ']';
         } else {
-          out << (row[i].empty() ? "null" : row[i]);
+          out << (row.cells()[i].empty() ? "null" : row.cells()[i]);
         }
       }
       out << "}\n";
@@ -189,19 +231,19 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
     for (std::size_t i = 0; i < kShowColumns; ++i) {
       columns.push_back({kShowColumnNames[i], i != 0 && i != kMovies});
     }
+    // Every row is made twice, to measure it and to print it, rather than
+    // kept: the texts of all rows may take many times the shows' counts.
     Table table(columns);
-    std::vector<ShowRow> rows;
-    rows.reserve(shows.size());
     for (const Show& s : shows) {
-      rows.push_back(showRow(s, dates[s.date], seatsOf(s.house)));
-      table.measure(cells(rows.back()));
+      row.fill(s);
+      table.measure(row.cells());
     }
     table.printHeader(out);
-    for (std::size_t i = 0; i < shows.size(); ++i) {
-      const std::optional<std::uint32_t> seats = seatsOf(shows[i].house);
+    for (const Show& s : shows) {
+      row.fill(s);
       const std::string after =
-          options.gauges && seats ? gauge(shows[i].guests, *seats, options.colour) : "";
-      table.print(out, cells(rows[i]), after);
+          options.gauges && row.seats ? gauge(s.guests, *row.seats, options.colour) : "";
+      table.print(out, row.cells(), after);
     }
   }
   return run.finish(0);

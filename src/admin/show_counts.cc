@@ -16,7 +16,7 @@ void ShowCounts::add(const ShowKey& show, std::int32_t guests, std::string_view 
     return;
   }
   // Most bookings of a show are for its first movie.
-  if (movies_.entries()[counts.firstMovie].first == movie) return;
+  if (sameText(movies_.entries()[counts.firstMovie].first, movie)) return;
   const auto m = static_cast<std::uint32_t>(movies_.indexOf(movie));
   const std::uint64_t bit = m < 64 ? std::uint64_t{1} << m : 0;
   if ((counts.movieBits & bit) != 0) return;
@@ -32,23 +32,29 @@ void ShowCounts::add(const ShowKey& show, std::int32_t guests, std::string_view 
 
 std::vector<ShowCounts::Show> ShowCounts::shows() {
   std::vector<Show> all;
+  all.reserve(index_.size());
+  // Shows met one after the other are mostly on one date.
+  std::string lastDate;
+  std::uint32_t date = 0;
   index_.forEach([&](const ShowKey& key, const Counts& c) {
-    Show& show = all.emplace_back();
-    show = {static_cast<std::uint32_t>(dates_.indexOf(key.date)),
-            key.time,
-            key.house,
-            c.bookings,
-            c.guests,
-            {},
-            c.named};
-    show.movies.emplace_back(movies_.entries()[c.firstMovie].first);
-    // The further movies are linked latest first.
-    for (std::uint32_t l = c.laterMovies; l != kNone; l = later_[l].before) {
-      show.movies.emplace_back(movies_.entries()[later_[l].movie].first);
+    if (all.empty() || key.date != lastDate) {
+      lastDate = key.date;
+      date = static_cast<std::uint32_t>(dates_.indexOf(key.date));
     }
-    std::reverse(show.movies.begin() + 1, show.movies.end());
+    all.push_back(
+        {date, key.time, key.house, c.bookings, c.guests, c.firstMovie, c.laterMovies, c.named});
   });
   return all;
+}
+
+void ShowCounts::moviesOf(const Show& show, std::vector<std::string_view>& movies) const {
+  movies.clear();
+  movies.emplace_back(movies_.entries()[show.firstMovie].first);
+  // The further movies are linked latest first.
+  for (std::uint32_t l = show.laterMovies; l != kNone; l = later_[l].before) {
+    movies.emplace_back(movies_.entries()[later_[l].movie].first);
+  }
+  std::reverse(movies.begin() + 1, movies.end());
 }
 
 std::vector<std::string_view> ShowCounts::dates() const {

@@ -28,11 +28,15 @@ class ShowCounts {
     std::int32_t house = 0;
     std::uint64_t bookings = 0;
     std::int64_t guests = 0;
-    std::vector<std::string_view> movies;  // distinct, in the order first met
-    bool named = false;                    // a booking of it is for the named movie
+    std::uint32_t firstMovie = 0;   // in movies_
+    std::uint32_t laterMovies = 0;  // its latest further movie in later_, or kNone
+    bool named = false;             // a booking of it is for the named movie
   };
-  // Every show counted, in no order; the texts stay this object's.
+  // Every show counted, in no order.
   std::vector<Show> shows();
+  // The movies of `show`, distinct and in the order first met, into
+  // `movies`; the texts stay this object's.
+  void moviesOf(const Show& show, std::vector<std::string_view>& movies) const;
   // The date texts of the shows.
   [[nodiscard]] std::vector<std::string_view> dates() const;
 

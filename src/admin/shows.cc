@@ -1,6 +1,7 @@
 #include "admin/shows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "admin/commands.h"
@@ -20,27 +21,40 @@ bool showBefore(const ShowKey& a, const ShowKey& b) {
 }
 
 std::uint64_t packedShow(const ShowKey& key) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
   const std::string_view d = key.date;
-  if (d.size() != 10 || d[2] != '-' || d[5] != '-' || key.time < 0 || key.time > 0xFFFF ||
-      key.house < 0 || key.house > 0xFFFF) {
+  if (d.size() != 10 || static_cast<std::uint32_t>(key.time) > 0xFFFF ||
+      static_cast<std::uint32_t>(key.house) > 0xFFFF) {
     return 0;
   }
-  // A digit and one in a nibble: no date packs to zero.
-  std::uint64_t digits = 0;
-  for (std::size_t i : {0, 1, 3, 4, 6, 7, 8, 9}) {
-    const unsigned digit = static_cast<unsigned char>(d[i]) - unsigned{'0'};
-    if (digit > 9) return 0;
-    digits = digits << 4 | (digit + 1);
+  // Eight bytes at once, as every booking asks: DD-MM-YY, then YY.
+  std::uint64_t head = 0;
+  std::uint16_t tail = 0;
+  std::memcpy(&head, d.data(), sizeof head);
+  std::memcpy(&tail, d.data() + 8, sizeof tail);
+  if ((head >> 16 & 0xFF) != '-' || (head >> 40 & 0xFF) != '-') return 0;
+  const std::uint64_t digits = (head & 0xFFFF) | (head >> 8 & 0xFFFF0000) |
+                               (head >> 16 & 0xFFFF00000000) | std::uint64_t{tail} << 48;
+  // A digit's high half is 3, and stays so when 6 is added to it.
+  if ((digits & 0xF0 * kOnes) != 0x30 * kOnes ||
+      ((digits + 6 * kOnes) & 0xF0 * kOnes) != 0x30 * kOnes) {
+    return 0;
   }
-  return digits << 32 | static_cast<std::uint64_t>(key.time) << 16 |
+  // A digit and one in a nibble, the first digit lowest: no date packs to
+  // zero.
+  std::uint64_t nibbles = (digits & 0x0F * kOnes) + kOnes;
+  nibbles = (nibbles | nibbles >> 4) & 0x00FF00FF00FF00FF;
+  nibbles = (nibbles | nibbles >> 8) & 0x0000FFFF0000FFFF;
+  nibbles = (nibbles | nibbles >> 16) & 0xFFFFFFFF;
+  return nibbles << 32 | static_cast<std::uint64_t>(key.time) << 16 |
          static_cast<std::uint64_t>(key.house);
 }
 
 ShowKey unpackedShow(std::uint64_t packed, std::array<char, 10>& date) {
-  std::uint64_t digits = packed >> 32;
-  for (std::size_t i : {9, 8, 7, 6, 4, 3, 1, 0}) {
-    date[i] = static_cast<char>('0' + (digits & 0xF) - 1);
-    digits >>= 4;
+  std::uint64_t nibbles = packed >> 32;
+  for (std::size_t i : {0, 1, 3, 4, 6, 7, 8, 9}) {
+    date[i] = static_cast<char>('0' + (nibbles & 0xF) - 1);
+    nibbles >>= 4;
   }
   date[2] = date[5] = '-';
   return {std::string_view(date.data(), date.size()),

@@ -71,35 +71,80 @@ struct HugePages {
   bool operator==(const HugePages& /*unused*/) const { return true; }
 };
 
-// A value for every show, found in one probe of a flat table where the
-// show's key packs into 64 bits, as lookups once a booking want.
+// Places by 32-bit keys, in a flat table probed linearly.
+class PlaceTable {
+ public:
+  // The place of `key`; a key met first gets `next`.
+  std::uint32_t find(std::uint32_t key, std::uint32_t next) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = slotOf(key);; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.place == kFree) {
+        slot = {key, next};
+        ++used_;
+        return next;
+      }
+      if (slot.key == key) return slot.place;
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kFree = UINT32_MAX;
+  struct Slot {
+    std::uint32_t key = 0;
+    std::uint32_t place = kFree;
+  };
+  [[nodiscard]] std::size_t slotOf(std::uint32_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    --shift_;
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.place == kFree) continue;
+      std::size_t i = slotOf(slot.key);
+      while (slots_[i].place != kFree) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(2);
+  unsigned shift_ = 63;  // 64 less the bits of a slot's number
+  std::size_t used_ = 0;
+};
+
+// A value for every show. Where the show's key packs into 64 bits, its date
+// is looked up first and then its time and house among the shows of that
+// date: a ticket file is mostly written day by day, so the few dates of
+// its latest days take most bookings, and their tables stay in the cache
+// where one table of every show would miss it once a booking.
 template <typename Value>
 class ShowIndex {
  public:
   // The value of `show`, and whether it was made just now (as Value{}).
+  // The reference holds until the next find.
   std::pair<Value&, bool> find(const ShowKey& show);
   // Calls `each(show, value)` for every show, in no order.
   template <typename Each>
   void forEach(Each each) const;
+  [[nodiscard]] std::size_t size() const { return values_.size() + others_.entries().size(); }
 
  private:
-  struct Slot {
-    std::uint64_t key = 0;  // 0: free
-    Value value{};
+  // Where the shows met lately are, by their packed keys: most bookings
+  // are found in one probe of it.
+  struct Recent {
+    std::uint64_t key = 0;  // 0: none
+    std::uint32_t at = 0;
   };
-  static std::size_t slotOf(std::uint64_t key, std::size_t mask) {
-    // MurmurHash3's finishing steps: every bit of the key moves the slot.
-    key ^= key >> 33;
-    key *= 0xFF51AFD7ED558CCDULL;
-    key ^= key >> 33;
-    key *= 0xC4CEB9FE1A85EC53ULL;
-    return static_cast<std::size_t>(key ^ (key >> 33)) & mask;
-  }
-  void grow();
-
-  using Slots = std::vector<Slot, HugePages<Slot>>;
-  Slots slots_ = Slots(1024);
-  std::size_t used_ = 0;
+  static constexpr unsigned kRecentBits = 12;
+  std::vector<Recent> recent_ = std::vector<Recent>(std::size_t{1} << kRecentBits);
+  PlaceTable dates_;              // the place in days_ of each date
+  std::vector<PlaceTable> days_;  // of each date, the place in values_ of each time and house
+  // In the order the shows were first met, with their packed keys.
+  std::vector<std::pair<std::uint64_t, Value>, HugePages<std::pair<std::uint64_t, Value>>> values_;
   KeyedTable<KeptShow, ShowKey, Value, ShowTraits> others_;  // those that do not pack
 };
 
@@ -145,40 +190,26 @@ std::pair<Value&, bool> ShowIndex<Value>::find(const ShowKey& show) {
     Value& value = others_[show];
     return {value, others_.entries().size() > known};
   }
-  if (2 * (used_ + 1) > slots_.size()) grow();
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = slotOf(key, mask);
-  while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & mask;
-  Slot& slot = slots_[i];
-  const bool made = slot.key == 0;
-  if (made) {
-    slot.key = key;
-    ++used_;
-  }
-  return {slot.value, made};
+  // One multiplication spreads the shows met lately well enough.
+  Recent& lately = recent_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kRecentBits)];
+  if (lately.key == key) return {values_[lately.at].second, false};
+  const auto dayCount = static_cast<std::uint32_t>(days_.size());
+  const std::uint32_t day = dates_.find(static_cast<std::uint32_t>(key >> 32), dayCount);
+  if (day == dayCount) days_.emplace_back();
+  const auto count = static_cast<std::uint32_t>(values_.size());
+  const std::uint32_t at = days_[day].find(static_cast<std::uint32_t>(key), count);
+  const bool made = at == count;
+  if (made) values_.emplace_back(key, Value{});
+  lately = {key, at};
+  return {values_[at].second, made};
 }
 
 template <typename Value>
 template <typename Each>
 void ShowIndex<Value>::forEach(Each each) const {
   std::array<char, 10> date{};
-  for (const Slot& slot : slots_) {
-    if (slot.key != 0) each(unpackedShow(slot.key, date), slot.value);
-  }
+  for (const auto& [key, value] : values_) each(unpackedShow(key, date), value);
   for (const auto& [show, value] : others_.entries()) each(show.view(), value);
-}
-
-template <typename Value>
-void ShowIndex<Value>::grow() {
-  Slots old(slots_.size() * 2);
-  old.swap(slots_);
-  const std::size_t mask = slots_.size() - 1;
-  for (Slot& slot : old) {
-    if (slot.key == 0) continue;
-    std::size_t i = slotOf(slot.key, mask);
-    while (slots_[i].key != 0) i = (i + 1) & mask;
-    slots_[i] = std::move(slot);
-  }
 }
 
 #endif  // VELVARIN_ADMIN_SHOWS_H_
