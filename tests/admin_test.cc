@@ -87,6 +87,15 @@ const Case kCases[] = {
      0,
      false,
      {}},
+    // "-0" is no number velvarin writes: as JSON's 0 it would read back as "0".
+    {"ListJsonKeepsMinusZeroAText",
+     "1\nA\nIT\n01-01-2026\n1000\n-0\n0\nT\n-0\n\n",
+     {"list", "--format", "json"},
+     "{\"line\":1,\"booking\":1,\"customer\":\"A\",\"movie\":\"IT\",\"date\":\"01-01-2026\","
+     "\"time\":1000,\"guests\":\"-0\",\"house\":0,\"type\":\"T\",\"fee\":\"-0\"}\n",
+     0,
+     false,
+     {}},
     {"ListEmptyFile", "", {"list"}, "", 0, false, {}},
     {"ListEmptyFileAsCsvHasItsHeader",
      "",
@@ -283,6 +292,19 @@ const Case kCases[] = {
      "{\"house\":1,\"bookings\":1,\"guests\":1,\"fee\":10,\"average\":10.00,\"occupancy\":null}\n"
      "{\"house\":3,\"bookings\":2,\"guests\":6,\"fee\":240,\"average\":40.00,\"occupancy\":null}\n"
      "{\"house\":10,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null}\n",
+     0,
+     false,
+     {}},
+    // Groups are texts: "-0" is a group of its own, next to "0" as 007 is
+    // to 7, and its fee counts as 0.
+    {"ReportKeepsMinusZeroApartFromZero",
+     "1\nA\nIT\n01-01-2026\n1000\n1\n0\nT\n5\n\n2\nA\nIT\n01-01-2026\n1000\n2\n-0\nT\n-0\n\n"
+     "3\nA\nIT\n01-01-2026\n1000\n4\n007\nT\n1\n\n4\nA\nIT\n01-01-2026\n1000\n8\n7\nT\n1\n\n",
+     {"report", "--by", "house", "--format", "json"},
+     "{\"house\":\"-0\",\"bookings\":1,\"guests\":2,\"fee\":0,\"average\":0.00,\"occupancy\":null}\n"
+     "{\"house\":0,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null}\n"
+     "{\"house\":7,\"bookings\":1,\"guests\":8,\"fee\":1,\"average\":0.13,\"occupancy\":null}\n"
+     "{\"house\":\"007\",\"bookings\":1,\"guests\":4,\"fee\":1,\"average\":0.25,\"occupancy\":null}\n",
      0,
      false,
      {}},

@@ -71,7 +71,8 @@ void writeJsonString(Output& out, std::string_view text) {
 }
 
 void writeJsonValue(Output& out, std::string_view text) {
-  if (plainInt32(text)) {
+  // "-0" stays a string: as the number 0 it would read back as "0".
+  if (writtenInt32(text)) {
     out << text;
   } else {
     writeJsonString(out, text);

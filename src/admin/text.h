@@ -25,7 +25,8 @@ void forEachCharacter(std::string_view text, Each each);
 // Writes `text` as a JSON string: UTF-8 as is, bytes that are not UTF-8 as
 // U+FFFD, quotes, backslashes and control characters escaped.
 void writeJsonString(Output& out, std::string_view text);
-// Writes `text` as a JSON number if plainInt32 takes it, else as a string.
+// Writes `text` as a JSON number if writtenInt32 takes it (so not "-0"),
+// else as a string.
 void writeJsonValue(Output& out, std::string_view text);
 // Whether the lines of `text` can stand in CSV as they are: no comma,
 // quote or CR (a line break between fields is not checked).
