@@ -2,8 +2,6 @@
 // a ticket file and a house table in, standard output, standard error and
 // the exit status out.
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -376,25 +374,12 @@ class Gauges : public ScratchDirTest {
   }
 
   std::string shows(unsigned short columns, bool noColour = false) {
-    int screen = -1;
-    int keyboard = -1;
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = columns;
-    if (columns > 0 && openpty(&screen, &keyboard, nullptr, nullptr, &size) != 0) return "no pty";
-    ProgramRun run = runAdmin(dir_.string(), {"shows"}, 60, [&] {
+    auto colour = [noColour] {
       if (noColour) setenv("NO_COLOR", "1", 1);
-      if (columns > 0) dup2(keyboard, STDOUT_FILENO);
-    });
-    if (columns == 0) return run.output;
-    close(keyboard);
-    std::string output;
-    char block[4096];
-    for (ssize_t n = 0; (n = read(screen, block, sizeof block)) > 0;) output.append(block, n);
-    close(screen);
-    // The terminal ends each line with CR LF.
-    std::erase(output, '\r');
-    return output;
+    };
+    if (columns == 0) return runAdmin(dir_.string(), {"shows"}, 60, colour).output;
+    ProgramRun run = runAdminOnTerminal(dir_.string(), {"shows"}, columns, colour);
+    return run.status < 0 ? run.errors : run.output;
   }
 };
 
