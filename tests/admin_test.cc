@@ -207,6 +207,7 @@ const Case kCases[] = {
     {"CheckReportsEverythingInLineOrder",
      kEdited,
      {"check"},
+     "ticket.txt:1: blank line before the first booking\n"
      "ticket.txt:2: more than the booking number on its line\n"
      "ticket.txt:2: line ends in CR\n"
      "ticket.txt:3: line ends in CR\n"
@@ -263,6 +264,65 @@ const Case kCases[] = {
      kAda.substr(0, kAda.size() - 1),
      {"check"},
      "ticket.txt:9: booking not followed by exactly one empty line\n",
+     1,
+     false,
+     {}},
+    // A show is named by the start of a long date, as a long text is quoted.
+    {"CheckNamesAShowByTheStartOfALongDate",
+     std::string("1\nA\nA\n")
+         .append(100, 'D')
+         .append("\n1000\n1\n1\nT\n5\n\n2\nA\nB\n")
+         .append(100, 'D')
+         .append("\n1000\n1\n1\nT\n5\n\n"),
+     {"check"},
+     std::string("ticket.txt:4: show date is 100 bytes long, over 15\nticket.txt:11: show ")
+         .append(63, 'D')
+         .append("\u2026 1000 house 1 also shows 'B' besides 'A' (line 1)\n"
+                 "ticket.txt:14: show date is 100 bytes long, over 15\n"),
+     1,
+     false,
+     {}},
+    // Lines between bookings: velvarin writes one empty line after each
+    // and nothing else.
+    {"CheckBlankLinesBeforeTheFirstBookingOnceARun",
+     "\n\n" + kAda,
+     {"check"},
+     "ticket.txt:1: blank line before the first booking\n",
+     1,
+     false,
+     {}},
+    {"CheckBlankLineWithCrBeforeTheFirstBooking",
+     "\r\n" + kAda,
+     {"check"},
+     "ticket.txt:1: line ends in CR\nticket.txt:1: blank line before the first booking\n",
+     1,
+     false,
+     {}},
+    {"CheckWhiteSpaceWhereTheFirstBookingNumberShouldStand",
+     " \t\n" + kAda,
+     {"check"},
+     "ticket.txt:1: line of white space only where a booking number should stand\n",
+     1,
+     false,
+     {}},
+    {"CheckWhiteSpaceWhereALaterBookingNumberShouldStand",
+     kAda + "  \n" + kBob,
+     {"check"},
+     "ticket.txt:11: line of white space only where a booking number should stand\n",
+     1,
+     false,
+     {}},
+    {"CheckWhiteSpaceInPlaceOfTheEmptyLine",
+     kAda.substr(0, kAda.size() - 1) + " \n" + kBob,
+     {"check"},
+     "ticket.txt:10: booking not followed by exactly one empty line\n",
+     1,
+     false,
+     {}},
+    {"CheckASecondEmptyLine",
+     kAda + "\n\n" + kBob,
+     {"check"},
+     "ticket.txt:11: booking not followed by exactly one empty line\n",
      1,
      false,
      {}},
