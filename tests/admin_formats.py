@@ -86,7 +86,9 @@ def main():
                 assert list(obj) == ["line"] + names, list(obj)
                 for name, text in zip(names, fields):
                     value = obj[name]
-                    number = plain.match(text) and -2**31 <= int(text) < 2**31
+                    # "-0" stays a string, so that its text reads back.
+                    number = (plain.match(text) and -2**31 <= int(text) < 2**31
+                              and text != b"-0")
                     if number:
                         assert isinstance(value, int) and value == int(text), (name, text, value)
                     else:

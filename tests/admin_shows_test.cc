@@ -2,8 +2,6 @@
 // a ticket file and a house table in, standard output, standard error and
 // the exit status out.
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,7 +119,8 @@ const Case kCases[] = {
      {"shows", "--format", "csv"},
      "date,time,house,movies,bookings,guests,seats,free,occupancy\r\n"
      "01-01-2026,1000,1,A,1,1,8,7,13\r\n",
-     "velvarin-admin: 4 bookings left out: guests, show time or house not a whole number\n",
+     "velvarin-admin: 4 bookings left out: guests, show time or house not a 32-bit integer in "
+     "plain decimal\n",
      0},
 
     // shows: filters.
@@ -134,7 +133,8 @@ const Case kCases[] = {
      "date,time,house,movies,bookings,guests,seats,free,occupancy\r\n"
      "01-01-2026,1000,1,B,1,1,8,7,13\r\n"
      "02-01-2026,1000,1,C,1,1,8,7,13\r\n",
-     "velvarin-admin: 1 booking left out: guests, show time or house not a whole number, or show "
+     "velvarin-admin: 1 booking left out: guests, show time or house not a 32-bit integer in plain "
+     "decimal, or show "
      "date not a DD-MM-YYYY day\n",
      0},
     {"ShowsOfOneHouse",
@@ -144,7 +144,8 @@ const Case kCases[] = {
      {"shows", "--house", "03", "--format", "csv"},
      "date,time,house,movies,bookings,guests,seats,free,occupancy\r\n"
      "01-01-2026,1000,3,B,1,1,100,99,1\r\n",
-     "velvarin-admin: 1 booking left out: guests, show time or house not a whole number\n",
+     "velvarin-admin: 1 booking left out: guests, show time or house not a 32-bit integer in plain "
+     "decimal\n",
      0},
     // A show is kept whole when one of its bookings is for the movie.
     {"ShowsOfOneMovie",
@@ -275,6 +276,19 @@ const Case kCases[] = {
      "F,1,3,-1,-0.33,\r\n",
      "",
      0},
+    // A fee beyond 32 bits, with a sign or a leading zero is left out; "-0"
+    // counts as 0.
+    {"ReportLeavesOutWhatIsNoPlainDecimal32BitInteger",
+     booking("A", "01-01-2026", "1000", "2", "1", "2147483648") +
+         booking("A", "01-01-2026", "1000", "2", "1", "+1") +
+         booking("A", "01-01-2026", "1000", "2", "1", "01") +
+         booking("A", "01-01-2026", "1000", "1", "1", "-0") +
+         booking("A", "01-01-2026", "1000", "1", "1", "2147483647"),
+     {},
+     {"report", "--format", "csv"},
+     "movie,bookings,guests,fee,average,occupancy\r\nA,2,2,2147483647,1073741823.50,\r\n",
+     "velvarin-admin: 3 bookings left out: guests or fee not a 32-bit integer in plain decimal\n",
+     0},
     // IT plays twice in house 1 (8 seats) and shares a show of house 3
     // with Zootopia; Zootopia also plays in house 7, which has no seats.
     {"ReportCountsEachShowOfAGroupOnce",
@@ -376,25 +390,12 @@ class Gauges : public ScratchDirTest {
   }
 
   std::string shows(unsigned short columns, bool noColour = false) {
-    int screen = -1;
-    int keyboard = -1;
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = columns;
-    if (columns > 0 && openpty(&screen, &keyboard, nullptr, nullptr, &size) != 0) return "no pty";
-    ProgramRun run = runAdmin(dir_.string(), {"shows"}, 60, [&] {
+    auto colour = [noColour] {
       if (noColour) setenv("NO_COLOR", "1", 1);
-      if (columns > 0) dup2(keyboard, STDOUT_FILENO);
-    });
-    if (columns == 0) return run.output;
-    close(keyboard);
-    std::string output;
-    char block[4096];
-    for (ssize_t n = 0; (n = read(screen, block, sizeof block)) > 0;) output.append(block, n);
-    close(screen);
-    // The terminal ends each line with CR LF.
-    std::erase(output, '\r');
-    return output;
+    };
+    if (columns == 0) return runAdmin(dir_.string(), {"shows"}, 60, colour).output;
+    ProgramRun run = runAdminOnTerminal(dir_.string(), {"shows"}, columns, colour);
+    return run.status < 0 ? run.errors : run.output;
   }
 };
 

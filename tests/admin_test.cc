@@ -17,6 +17,7 @@
 
 #include "admin/commands.h"
 #include "admin/output.h"
+#include "admin/table.h"
 #include "admin/text.h"
 #include "in_process.h"
 #include "run_program.h"
@@ -84,6 +85,15 @@ const Case kCases[] = {
          "\"03-03-2026\",\"time\":1100,\"guests\":1,\"house\":1,\"type\":\"T\",\"fee\":7}\n"
          "{\"line\":32,\"booking\":10,\"customer\":\"Cut\",\"movie\":\"IT\",\"date\":\"\","
          "\"time\":\"\",\"guests\":\"\",\"house\":\"\",\"type\":\"\",\"fee\":\"\"}\n",
+     0,
+     false,
+     {}},
+    // "-0" is no number velvarin writes: as JSON's 0 it would read back as "0".
+    {"ListJsonKeepsMinusZeroAText",
+     "1\nA\nIT\n01-01-2026\n1000\n-0\n0\nT\n-0\n\n",
+     {"list", "--format", "json"},
+     "{\"line\":1,\"booking\":1,\"customer\":\"A\",\"movie\":\"IT\",\"date\":\"01-01-2026\","
+     "\"time\":1000,\"guests\":\"-0\",\"house\":0,\"type\":\"T\",\"fee\":\"-0\"}\n",
      0,
      false,
      {}},
@@ -197,6 +207,7 @@ const Case kCases[] = {
     {"CheckReportsEverythingInLineOrder",
      kEdited,
      {"check"},
+     "ticket.txt:1: blank line before the first booking\n"
      "ticket.txt:2: more than the booking number on its line\n"
      "ticket.txt:2: line ends in CR\n"
      "ticket.txt:3: line ends in CR\n"
@@ -256,6 +267,65 @@ const Case kCases[] = {
      1,
      false,
      {}},
+    // A show is named by the start of a long date, as a long text is quoted.
+    {"CheckNamesAShowByTheStartOfALongDate",
+     std::string("1\nA\nA\n")
+         .append(100, 'D')
+         .append("\n1000\n1\n1\nT\n5\n\n2\nA\nB\n")
+         .append(100, 'D')
+         .append("\n1000\n1\n1\nT\n5\n\n"),
+     {"check"},
+     std::string("ticket.txt:4: show date is 100 bytes long, over 15\nticket.txt:11: show ")
+         .append(63, 'D')
+         .append("\u2026 1000 house 1 also shows 'B' besides 'A' (line 1)\n"
+                 "ticket.txt:14: show date is 100 bytes long, over 15\n"),
+     1,
+     false,
+     {}},
+    // Lines between bookings: velvarin writes one empty line after each
+    // and nothing else.
+    {"CheckBlankLinesBeforeTheFirstBookingOnceARun",
+     "\n\n" + kAda,
+     {"check"},
+     "ticket.txt:1: blank line before the first booking\n",
+     1,
+     false,
+     {}},
+    {"CheckBlankLineWithCrBeforeTheFirstBooking",
+     "\r\n" + kAda,
+     {"check"},
+     "ticket.txt:1: line ends in CR\nticket.txt:1: blank line before the first booking\n",
+     1,
+     false,
+     {}},
+    {"CheckWhiteSpaceWhereTheFirstBookingNumberShouldStand",
+     " \t\n" + kAda,
+     {"check"},
+     "ticket.txt:1: line of white space only where a booking number should stand\n",
+     1,
+     false,
+     {}},
+    {"CheckWhiteSpaceWhereALaterBookingNumberShouldStand",
+     kAda + "  \n" + kBob,
+     {"check"},
+     "ticket.txt:11: line of white space only where a booking number should stand\n",
+     1,
+     false,
+     {}},
+    {"CheckWhiteSpaceInPlaceOfTheEmptyLine",
+     kAda.substr(0, kAda.size() - 1) + " \n" + kBob,
+     {"check"},
+     "ticket.txt:10: booking not followed by exactly one empty line\n",
+     1,
+     false,
+     {}},
+    {"CheckASecondEmptyLine",
+     kAda + "\n\n" + kBob,
+     {"check"},
+     "ticket.txt:11: booking not followed by exactly one empty line\n",
+     1,
+     false,
+     {}},
 
     // Reporting.
     {"ReportByMovie",
@@ -283,6 +353,21 @@ const Case kCases[] = {
      "{\"house\":1,\"bookings\":1,\"guests\":1,\"fee\":10,\"average\":10.00,\"occupancy\":null}\n"
      "{\"house\":3,\"bookings\":2,\"guests\":6,\"fee\":240,\"average\":40.00,\"occupancy\":null}\n"
      "{\"house\":10,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null}\n",
+     0,
+     false,
+     {}},
+    // Groups are texts: "-0" is a group of its own, next to "0" as 007 is
+    // to 7, and its fee counts as 0.
+    {"ReportKeepsMinusZeroApartFromZero",
+     "1\nA\nIT\n01-01-2026\n1000\n1\n0\nT\n5\n\n2\nA\nIT\n01-01-2026\n1000\n2\n-0\nT\n-0\n\n"
+     "3\nA\nIT\n01-01-2026\n1000\n4\n007\nT\n1\n\n4\nA\nIT\n01-01-2026\n1000\n8\n7\nT\n1\n\n",
+     {"report", "--by", "house", "--format", "json"},
+     "{\"house\":\"-0\",\"bookings\":1,\"guests\":2,\"fee\":0,\"average\":0.00,"
+     "\"occupancy\":null}\n"
+     "{\"house\":0,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null}\n"
+     "{\"house\":7,\"bookings\":1,\"guests\":8,\"fee\":1,\"average\":0.13,\"occupancy\":null}\n"
+     "{\"house\":\"007\",\"bookings\":1,\"guests\":4,\"fee\":1,\"average\":0.25,"
+     "\"occupancy\":null}\n",
      0,
      false,
      {}},
@@ -696,9 +781,109 @@ TEST_F(AdminFiles, ReportDrawsBarsToFitTheTerminal) {
   EXPECT_TRUE(lines[3].starts_with("total")) << lines[3];
 }
 
+// A table is for people: off a terminal a cell is cut at Table::kWidest
+// columns and marked, so that one long name does not widen every row; CSV
+// and JSON keep every byte.
+TEST_F(AdminFiles, TableCutsALongCellThatCsvAndJsonKeep) {
+  const std::string name(std::size_t{1} << 20, 'x');
+  const std::string rest = "\nZootopia\n24-12-2026\n1930\n2\n3\nAdult\n150\n\n";
+  writeFile("ticket.txt", std::string(kAda).append("43\n").append(name).append(rest));
+  const std::string columns = "  Zootopia  24-12-2026  1930       2      3  Adult  150\n";
+  std::string table = "line  booking  customer";
+  table.append(Table::kWidest - 8, ' ')
+      .append("  movie     date        time  guests  house  type   fee\n");
+  table.append("   1       42  Ada Lovelace").append(Table::kWidest - 12, ' ').append(columns);
+  table.append("  11       43  ").append(Table::kWidest - 1, 'x').append("\u2026").append(columns);
+  EXPECT_EQ(runAdmin(dir_.string(), {"list"}).output, table);
+
+  std::string csv = "booking,customer,movie,date,time,guests,house,type,fee\r\n";
+  csv.append("42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150\r\n43,").append(name);
+  csv.append(",Zootopia,24-12-2026,1930,2,3,Adult,150\r\n");
+  EXPECT_TRUE(runAdmin(dir_.string(), {"list", "--format", "csv"}).output == csv);
+  const std::string json = runAdmin(dir_.string(), {"list", "--format", "json"}).output;
+  EXPECT_NE(json.find(std::string("\"customer\":\"").append(name).append("\"")), std::string::npos);
+}
+
+// On a terminal the widest columns give way until a row fits, none below
+// Table::kNarrowest; cells are cut by the columns they take, never inside
+// a character.
+TEST_F(AdminFiles, TableFitsTheTerminal) {
+  std::string wide;
+  for (int i = 0; i < 20; ++i) wide.append("\u6f22");  // two columns each
+  writeFile("ticket.txt", std::string(kAda).append("43\n").append(wide).append(
+                              "\nZootopia\n24-12-2026\n1930\n2\n3\nAdult\n150\n\n"));
+  const std::string columns = "Zootopia  24-12-2026  1930       2      3  Adult  150\n";
+  const std::string header = "  movie     date        time  guests  house  type   fee\n";
+  struct Screen {
+    unsigned short columns;
+    std::string shown;
+  } screens[] = {
+      // 80 columns leave the customers 10.
+      {80, std::string("line  booking  customer  ")
+               .append(header)
+               .append("   1       42  Ada Lovel\u2026  ")
+               .append(columns)
+               .append("  11       43  \u6f22\u6f22\u6f22\u6f22\u2026   ")
+               .append(columns)},
+      // Room for every cell: nothing is cut.
+      {120, std::string("line  booking  customer")
+                .append(32, ' ')
+                .append(header)
+                .append("   1       42  Ada Lovelace")
+                .append(30, ' ')
+                .append(columns)
+                .append("  11       43  ")
+                .append(wide)
+                .append("  ")
+                .append(columns)},
+      // Too narrow for all: every column over 6 is cut to 6, and the rows
+      // wrap.
+      {40,
+       "line  booki\u2026  custo\u2026  movie   date    time  guests  house  type   fee\n"
+       "   1      42  Ada L\u2026  Zooto\u2026  24-12\u2026  1930       2      3  Adult  150\n"
+       "  11      43  \u6f22\u6f22\u2026   Zooto\u2026  24-12\u2026  1930       2      3  Adult  "
+       "150\n"},
+  };
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.columns);
+    ProgramRun run = runAdminOnTerminal(dir_.string(), {"list"}, screen.columns);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, screen.shown);
+  }
+}
+
 }  // namespace
 
 namespace {
+
+// A prefix for a column is cut by the columns its characters take, never
+// inside one, and keeps the marks that take no column with their letter.
+TEST(AdminText, PrintablePrefixTakesWholeCharactersWithinTheColumns) {
+  const struct {
+    std::string text;
+    std::size_t columns;
+    std::string prefix;
+  } cases[] = {
+      {"Zootopia", 4, "Zoot"},
+      {"Zoo", 4, "Zoo"},
+      {"\u6f22\u5b57", 3, "\u6f22"},  // the second wide one would need 4
+      {"e\u0301te", 1, "e\u0301"},    // the accent stays with its letter
+      {"a\tb", 2, "a"},               // a tab shows as ^I, two columns
+      {"\xff\xfe"
+       "ab",
+       3,
+       "\xff\xfe"
+       "a"},  // each byte not UTF-8 a U+FFFD
+      {"\xc3\xa9", 0, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(printablePrefix(c.text, c.columns), c.prefix) << c.text << " in " << c.columns;
+  }
+  EXPECT_EQ(printableWithin("Ada Lovelace", 10), "Ada Lovel\u2026");
+  EXPECT_EQ(printableWithin("Ada Lovelace", 12), "Ada Lovelace");
+  EXPECT_EQ(printableWithin("\u6f22\u6f22\u6f22", 4), "\u6f22\u2026");
+  EXPECT_EQ(printableWithin("a\rb", 10), "a^Mb");
+}
 
 // The byte checks look at many bytes at a time; a character at a time,
 // they must say the same, wherever a character falls among those bytes.

@@ -29,6 +29,10 @@ bash -c 'source /usr/share/bash-completion/bash_completion
          _velvarin_admin; [ "${COMPREPLY[*]}" = customer= ]' 2>/dev/null
 
 [ -f /usr/share/doc/velvarin/README.md ]
+# Each manual page names the README where the package puts it.
+for page in velvarin velvarin-admin; do
+  [ "$(zcat "/usr/share/man/man1/$page.1.gz" | grep -cx '\.I /usr/share/doc/velvarin/README\.md')" = 1 ]
+done
 # The README links the pages on the readers and the writers where they stand.
 [ -f /usr/share/doc/velvarin/doc/readers.md ] && [ -f /usr/share/doc/velvarin/doc/writers.md ]
 

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -79,6 +81,38 @@ ProgramRun runVelvarin(const std::string& dir, const std::string& input,
 ProgramRun runAdmin(const std::string& dir, const std::vector<std::string>& args,
                     int timeoutSeconds, const std::function<void()>& beforeExec) {
   return runProgram(ADMIN_BINARY, dir, "", args, timeoutSeconds, beforeExec);
+}
+
+ProgramRun runAdminOnTerminal(const std::string& dir, const std::vector<std::string>& args,
+                              unsigned short columns, const std::function<void()>& beforeExec) {
+  int screen = -1;
+  int keyboard = -1;
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  if (openpty(&screen, &keyboard, nullptr, nullptr, &size) != 0) {
+    ProgramRun none;
+    none.errors = "no terminal to run on";
+    return none;
+  }
+  // Read while it runs: a terminal holds little unread.
+  std::string shown;
+  std::thread reader([&shown, screen] {
+    char block[4096];
+    for (ssize_t n = 0; (n = read(screen, block, sizeof block)) > 0;) {
+      shown.append(block, static_cast<std::size_t>(n));
+    }
+  });
+  ProgramRun run = runAdmin(dir, args, 60, [&] {
+    if (beforeExec) beforeExec();
+    dup2(keyboard, STDOUT_FILENO);
+  });
+  close(keyboard);  // the last writer gone, reading ends
+  reader.join();
+  close(screen);
+  std::erase(shown, '\r');
+  run.output = std::move(shown);
+  return run;
 }
 
 std::string manyBookings(const std::string& who, int count) {

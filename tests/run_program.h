@@ -47,4 +47,10 @@ class OperatorsAtWork {
 ProgramRun runAdmin(const std::string& dir, const std::vector<std::string>& args,
                     int timeoutSeconds = 60, const std::function<void()>& beforeExec = {});
 
+// The same with standard output on a terminal `columns` wide: `output` is
+// what the terminal received, its CR LF line ends made LF again. A run
+// that could not have a terminal says so in `errors`, with status -1.
+ProgramRun runAdminOnTerminal(const std::string& dir, const std::vector<std::string>& args,
+                              unsigned short columns, const std::function<void()>& beforeExec = {});
+
 #endif  // VELVARIN_TESTS_RUN_PROGRAM_H_

@@ -53,14 +53,23 @@ class Checker {
       return;
     }
     bytes(piece, line);
+    const bool blank = piece == "\n" || piece == "\r\n";  // a CR is told above
     if (piece.back() != '\n') {
       report(line, "last line has no line break");
-    } else if (separator_ == Expect::empty && (piece == "\n" || piece == "\r\n")) {
-      // A CR was told above; the line is the empty one all the same.
+    } else if (blank && separator_ == Expect::empty) {
       separator_ = Expect::nothing;
       return;
+    } else if (blank && separator_ == Expect::start) {
+      report(line, "blank line before the first booking");
+      separator_ = Expect::none;
+      return;
+    } else if (!blank && separator_ != Expect::empty) {
+      report(line, "line of white space only where a booking number should stand");
+      return;
     }
-    if (separator_ != Expect::none) report(line, "booking not followed by exactly one empty line");
+    if (separator_ == Expect::empty || separator_ == Expect::nothing) {
+      report(line, "booking not followed by exactly one empty line");
+    }
     separator_ = Expect::none;
   }
 
@@ -110,6 +119,7 @@ class Checker {
 
  private:
   enum class Expect {
+    start,    // no booking yet
     none,     // nothing in particular
     empty,    // the empty line that ends a booking
     nothing,  // no more blank lines after that empty line
@@ -123,23 +133,12 @@ class Checker {
     run_.out << run_.file << ':' << std::to_string(line) << ": " << message << '\n';
   }
 
-  // `text` in quotes; of a text too long to read in a message, its first
-  // bytes (whole characters only), then "…" and its length.
+  // `text` in quotes; of a text too long to read in a message, its start,
+  // then "…" and its length.
   static std::string quoted(std::string_view text) {
-    constexpr std::size_t kShown = 64;
-    std::string_view start = text;
-    if (text.size() > kShown) {
-      std::size_t cut = kShown;
-      // Back to the start of a character that the cut would split.
-      while (cut > kShown - 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-      start = text.substr(0, cut);
-    }
-    std::string shown(1, '\'');
-    shown.append(printable(start));
-    if (start.size() < text.size()) {
-      shown.append("\u2026' (").append(std::to_string(text.size())).append(" bytes)");
-    } else {
-      shown.push_back('\'');
+    std::string shown = "'" + printableWithin(text, kNamedColumns) + "'";
+    if (printablePrefix(text, kNamedColumns).size() < text.size()) {
+      shown.append(" (").append(std::to_string(text.size())).append(" bytes)");
     }
     return shown;
   }
@@ -312,7 +311,7 @@ class Checker {
   SeatsByHouse seats_;
   ShowIndex<ShowState> shows_;
   TextTable<char> movies_;  // the first ones
-  Expect separator_ = Expect::none;
+  Expect separator_ = Expect::start;
   std::uint64_t lastLine_ = 0;
   std::size_t errors_ = 0;
 };

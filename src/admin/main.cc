@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "admin/commands.h"
+#include "admin/table.h"
 
 namespace {
 
@@ -185,6 +186,8 @@ int run(int argc, char** argv) {
   // unheard once the file is changed: the failed write says so instead.
   if ((cancel->parsed() && !dryRun) || amend->parsed()) std::signal(SIGPIPE, SIG_IGN);
 
+  // Tables for people fit the terminal they are read on.
+  Table::fitTo(terminalColumns());
   Output out(STDOUT_FILENO);
   Output err(STDERR_FILENO);
   AdminRun run{file, out, err, {}, houses};

@@ -200,7 +200,8 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
   if (stream.failed()) return run.fileError(EIO);
   const std::optional<std::uint64_t> allSeats = counted.seat();
   const GroupTable& groups = counted.groups;
-  sayLeftOut(run, counted.leftOut, "guests or fee not a whole number", options.from || options.to);
+  sayLeftOut(run, counted.leftOut, "guests or fee not a 32-bit integer in plain decimal",
+             options.from || options.to);
 
   const std::vector<const Group*> order = ordered(groups, options.by);
   const std::string name = kFieldNames[static_cast<std::size_t>(options.by)];

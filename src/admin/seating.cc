@@ -183,7 +183,8 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
   RecordStream stream(fd.get());
   while (const RawRecord* r = stream.readRecord()) counted.record(*r);
   if (stream.failed()) return run.fileError(EIO);
-  sayLeftOut(run, counted.leftOut, "guests, show time or house not a whole number",
+  sayLeftOut(run, counted.leftOut,
+             "guests, show time or house not a 32-bit integer in plain decimal",
              options.from || options.to);
 
   std::vector<Show> shows = counted.counts.shows();

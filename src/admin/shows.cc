@@ -63,7 +63,7 @@ ShowKey unpackedShow(std::uint64_t packed, std::array<char, 10>& date) {
 }
 
 std::string showName(const ShowKey& key) {
-  return printable(key.date) + " " + std::to_string(key.time) + " house " +
+  return printableWithin(key.date, kNamedColumns) + " " + std::to_string(key.time) + " house " +
          std::to_string(key.house);
 }
 

@@ -23,16 +23,45 @@ void spaces(Output& out, std::size_t count) {
   out << kSpaces.substr(0, count);
 }
 
+std::size_t terminalWidth = 0;  // see Table::fitTo
+
 }  // namespace
 
-Table::Table(std::vector<Column> columns) : columns_(std::move(columns)) {
-  for (const Column& c : columns_) widths_.push_back(c.header.size());
+void Table::fitTo(std::size_t terminalColumns) { terminalWidth = terminalColumns; }
+
+Table::Table(std::vector<Column> columns) : columns_(std::move(columns)), terminal_(terminalWidth) {
+  for (const Column& c : columns_) widths_.push_back(widthOf(c.header));
 }
 
 void Table::measure(const std::vector<std::string_view>& cells) {
   for (std::size_t i = 0; i < cells.size() && i < widths_.size(); ++i) {
     widths_[i] = std::max(widths_[i], widthOf(cells[i]));
   }
+  fitted_ = false;
+}
+
+void Table::fit() const {
+  shown_.clear();
+  for (std::size_t w : widths_) shown_.push_back(std::min(w, kWidest));
+  const std::size_t gaps = kGap.size() * (widths_.empty() ? 0 : widths_.size() - 1);
+  auto rowWidth = [&](std::size_t most) {
+    std::size_t total = gaps;
+    for (std::size_t w : shown_) total += std::min(w, most);
+    return total;
+  };
+  std::size_t most = kWidest;
+  if (terminal_ > 0 && rowWidth(most) > terminal_) {
+    // The widest columns give way first, all to one width, and what that
+    // leaves of the terminal goes to them a column each, left first.
+    while (most > kNarrowest && rowWidth(most) > terminal_) --most;
+    std::size_t spare = terminal_ > rowWidth(most) ? terminal_ - rowWidth(most) : 0;
+    for (std::size_t& w : shown_) {
+      if (w <= most) continue;
+      w = most + (spare > 0 ? 1 : 0);
+      spare -= spare > 0 ? 1 : 0;
+    }
+  }
+  fitted_ = true;
 }
 
 void Table::printHeader(Output& out) const {
@@ -43,13 +72,21 @@ void Table::printHeader(Output& out) const {
 
 void Table::print(Output& out, const std::vector<std::string_view>& cells,
                   std::string_view after) const {
+  if (!fitted_) fit();
   // Trailing padding is left out, so the last column's width is not needed;
   // padding goes out as it is owed, so that a long cell is never copied.
   std::size_t pending = 0;
-  for (std::size_t i = 0; i < cells.size() && i < widths_.size(); ++i) {
-    const std::size_t pad = widths_[i] - std::min(widths_[i], widthOf(cells[i]));
+  for (std::size_t i = 0; i < cells.size() && i < shown_.size(); ++i) {
+    std::string_view cell = cells[i];
+    std::size_t width = widthOf(cell);
+    const bool cut = width > shown_[i];
+    if (cut) {
+      cell = printablePrefix(cell, shown_[i] - 1);
+      width = printableWidth(cell) + 1;
+    }
+    const std::size_t pad = shown_[i] - width;
     if (i > 0) pending += kGap.size();
-    if (columns_[i].right && !cells[i].empty()) {
+    if (columns_[i].right && !cell.empty()) {
       spaces(out, pending + pad);
       pending = 0;
     } else if (columns_[i].right) {
@@ -58,11 +95,12 @@ void Table::print(Output& out, const std::vector<std::string_view>& cells,
       spaces(out, pending);
       pending = pad;
     }
-    if (plainAscii(cells[i])) {
-      out << cells[i];
+    if (plainAscii(cell)) {
+      out << cell;
     } else {
-      writePrintable(out, cells[i]);
+      writePrintable(out, cell);
     }
+    if (cut) out << kCutMark;
   }
   if (!after.empty()) {
     spaces(out, pending + kGap.size());
@@ -72,9 +110,10 @@ void Table::print(Output& out, const std::vector<std::string_view>& cells,
 }
 
 std::size_t Table::width() const {
+  if (!fitted_) fit();
   std::size_t total = 0;
-  for (std::size_t w : widths_) total += w;
-  return total + kGap.size() * (widths_.empty() ? 0 : widths_.size() - 1);
+  for (std::size_t w : shown_) total += w;
+  return total + kGap.size() * (shown_.empty() ? 0 : shown_.size() - 1);
 }
 
 std::string bar(std::size_t eighths) {

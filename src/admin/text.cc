@@ -71,7 +71,8 @@ void writeJsonString(Output& out, std::string_view text) {
 }
 
 void writeJsonValue(Output& out, std::string_view text) {
-  if (plainInt32(text)) {
+  // "-0" stays a string: as the number 0 it would read back as "0".
+  if (writtenInt32(text)) {
     out << text;
   } else {
     writeJsonString(out, text);
@@ -156,6 +157,17 @@ bool within(const std::array<Range, N>& ranges, std::int32_t codePoint) {
   return false;
 }
 
+// Whether a character is shown in its place of its own: a control
+// character in caret notation, bytes that are not UTF-8 (-1) as U+FFFD.
+constexpr bool replaced(std::int32_t codePoint) { return codePoint < 0x20 || codePoint == 0x7F; }
+
+// The terminal columns a character takes as printable shows it.
+std::size_t columnsOf(std::int32_t codePoint) {
+  if (replaced(codePoint)) return codePoint < 0 ? 1 : 2;
+  if (within(kZeroWidth, codePoint)) return 0;
+  return within(kWide, codePoint) ? 2 : 1;
+}
+
 // Hands `text` as it can stand on a terminal to `piece`, a run of
 // characters or one replacement at a time, each with the columns it takes.
 template <typename Piece>
@@ -168,17 +180,17 @@ void forEachPrintable(std::string_view text, Piece piece) {
     runWidth = 0;
   };
   forEachCharacter(text, [&](std::int32_t codePoint, std::size_t length) {
-    if (codePoint < 0x20 || codePoint == 0x7F) {  // below 0: not UTF-8
+    if (replaced(codePoint)) {
       endRun();
       if (codePoint < 0) {
-        piece("\xEF\xBF\xBD", 1);
+        piece("\xEF\xBF\xBD", columnsOf(codePoint));
       } else {
         const char caret[2] = {'^', static_cast<char>(codePoint ^ 0x40)};
-        piece(std::string_view(caret, 2), 2);
+        piece(std::string_view(caret, 2), columnsOf(codePoint));
       }
       runStart = at + length;
-    } else if (!within(kZeroWidth, codePoint)) {
-      runWidth += within(kWide, codePoint) ? 2 : 1;
+    } else {
+      runWidth += columnsOf(codePoint);
     }
     at += length;
   });
@@ -201,4 +213,23 @@ std::size_t printableWidth(std::string_view text) {
   std::size_t width = 0;
   forEachPrintable(text, [&](std::string_view, std::size_t columns) { width += columns; });
   return width;
+}
+
+std::string_view printablePrefix(std::string_view text, std::size_t columns) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t at = 0;
+  for (std::size_t used = 0; at < text.size();) {
+    std::int32_t codePoint = 0;
+    const std::size_t length = decodeUtf8(bytes + at, text.size() - at, codePoint);
+    used += columnsOf(codePoint);
+    if (used > columns) break;
+    at += length;
+  }
+  return text.substr(0, at);
+}
+
+std::string printableWithin(std::string_view text, std::size_t columns) {
+  const std::string_view start = printablePrefix(text, columns);
+  if (start.size() == text.size()) return printable(text);
+  return printable(printablePrefix(start, columns - 1)).append(kCutMark);
 }

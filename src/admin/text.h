@@ -25,7 +25,8 @@ void forEachCharacter(std::string_view text, Each each);
 // Writes `text` as a JSON string: UTF-8 as is, bytes that are not UTF-8 as
 // U+FFFD, quotes, backslashes and control characters escaped.
 void writeJsonString(Output& out, std::string_view text);
-// Writes `text` as a JSON number if plainInt32 takes it, else as a string.
+// Writes `text` as a JSON number if writtenInt32 takes it (so not "-0"),
+// else as a string.
 void writeJsonValue(Output& out, std::string_view text);
 // Whether the lines of `text` can stand in CSV as they are: no comma,
 // quote or CR (a line break between fields is not checked).
@@ -44,6 +45,18 @@ std::string printable(std::string_view text);
 // it whole: a long text is held once.
 void writePrintable(Output& out, std::string_view text);
 std::size_t printableWidth(std::string_view text);
+// The start of `text` whose printable form takes at most `columns`
+// columns: whole characters only, marks that take no column kept with the
+// character before them.
+std::string_view printablePrefix(std::string_view text, std::size_t columns);
+// What marks a text cut short to fit: one column.
+inline constexpr std::string_view kCutMark = "\u2026";
+// printable(text) if it takes at most `columns` columns (at least 1); else
+// its start and kCutMark, in `columns` columns.
+std::string printableWithin(std::string_view text, std::size_t columns);
+// The most columns a message gives a text it names: more than any text
+// velvarin writes takes.
+inline constexpr std::size_t kNamedColumns = 64;
 
 // --- template definition ---
 

@@ -88,7 +88,7 @@ constexpr std::optional<std::int32_t> typedInt32(std::string_view text) {
 
 // The value of `text` if it is the plain decimal form of a 32-bit integer:
 // an optional minus sign, no plus sign, no leading zero ("-0" passes, as
-// JSON and a report take it). In the header, as reports and checks ask it
+// 0, as a report and the shows take it). In the header, as reports and checks ask it
 // several times a booking.
 constexpr std::optional<std::int32_t> plainInt32(std::string_view text) {
   const bool negative = !text.empty() && text[0] == '-';
