@@ -169,8 +169,8 @@ bool writeCsvRow(Output& out, const BookingFields& fields) {
 
 }  // namespace
 
-BookingWriter::BookingWriter(Output& out, Format how)
-    : out_(out), how_(how), table_(bookingColumns()) {}
+BookingWriter::BookingWriter(Output& out, Format how, std::size_t terminal)
+    : out_(out), how_(how), table_(bookingColumns(), terminal) {}
 
 void BookingWriter::measure(std::uint64_t line, const BookingFields& fields) {
   if (how_ == Format::table) table_.measure(cells(std::to_string(line), fields));

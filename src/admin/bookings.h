@@ -24,7 +24,8 @@ struct KeptBooking {
 // booking through measure() before the first write().
 class BookingWriter {
  public:
-  BookingWriter(Output& out, Format how);
+  // `terminal` as for a Table.
+  BookingWriter(Output& out, Format how, std::size_t terminal);
   void measure(std::uint64_t line, const BookingFields& fields);
   // The CSV header or the table's; nothing for JSON.
   void header();

@@ -250,7 +250,7 @@ using Shown = std::function<std::optional<KeptBooking>(const Match&)>;
 // that at most one of them is held whole; false if one could not be read.
 bool show(const AdminRun& run, Format how, const std::vector<const Match*>& bookings,
           const Shown& shown) {
-  BookingWriter writer(run.out, how);
+  BookingWriter writer(run.out, how, run.terminal);
   for (const Match* m : bookings) {
     std::optional<KeptBooking> b = shown(*m);
     if (!b) return false;

@@ -28,6 +28,8 @@ struct AdminRun {
   // The house table: --houses FILE, or, when empty, houses.txt beside the
   // ticket file, where it may be missing.
   std::string houses;
+  // The columns of the terminal standard output is, or 0: tables fit it.
+  std::size_t terminal = 0;
 
   // Writes "velvarin-admin: `message`" as a line on standard error.
   void say(std::string_view message) const;

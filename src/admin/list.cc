@@ -20,7 +20,7 @@ int listChosen(const AdminRun& run, Format how, const Chosen& chosen,
     return date ? stream.readRecord(Field::date, *date) : stream.readRecord();
   };
 
-  BookingWriter writer(run.out, how);
+  BookingWriter writer(run.out, how, run.terminal);
   // A table is measured in a first pass; the second one stops where the
   // first ended, should bookings be added meanwhile.
   std::uint64_t end = UINT64_MAX;

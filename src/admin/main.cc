@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "admin/commands.h"
-#include "admin/table.h"
 
 namespace {
 
@@ -186,11 +185,9 @@ int run(int argc, char** argv) {
   // unheard once the file is changed: the failed write says so instead.
   if ((cancel->parsed() && !dryRun) || amend->parsed()) std::signal(SIGPIPE, SIG_IGN);
 
-  // Tables for people fit the terminal they are read on.
-  Table::fitTo(terminalColumns());
   Output out(STDOUT_FILENO);
   Output err(STDERR_FILENO);
-  AdminRun run{file, out, err, {}, houses};
+  AdminRun run{file, out, err, {}, houses, terminalColumns()};
   auto pickOf = [](const CLI::Option* line, std::uint64_t value, bool all) {
     Pick which;
     if (line->count() > 0) which.line = value;

@@ -228,7 +228,7 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
   } else {
     std::vector<Table::Column> columns = {{name, false}};
     for (const char* column : kNumberNames) columns.push_back({column, true});
-    Table table(columns);
+    Table table(columns, run.terminal);
     Totals all;
     std::vector<std::array<std::string, kNumbers>> numbers;
     for (const Group* g : order) {

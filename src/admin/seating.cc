@@ -38,7 +38,7 @@ int listHouses(const AdminRun& run, Format how) {
       out << "}\n";
     }
   } else {
-    Table table({{"house", true}, {"seats", true}, {"name", false}});
+    Table table({{"house", true}, {"seats", true}, {"name", false}}, run.terminal);
     for (const House& h : houses->houses) {
       table.measure({std::to_string(h.number), std::to_string(h.seats), h.name});
     }
@@ -234,7 +234,7 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
     }
     // Every row is made twice, to measure it and to print it, rather than
     // kept: the texts of all rows may take many times the shows' counts.
-    Table table(columns);
+    Table table(columns, run.terminal);
     for (const Show& s : shows) {
       row.fill(s);
       table.measure(row.cells());

@@ -23,13 +23,10 @@ void spaces(Output& out, std::size_t count) {
   out << kSpaces.substr(0, count);
 }
 
-std::size_t terminalWidth = 0;  // see Table::fitTo
-
 }  // namespace
 
-void Table::fitTo(std::size_t terminalColumns) { terminalWidth = terminalColumns; }
-
-Table::Table(std::vector<Column> columns) : columns_(std::move(columns)), terminal_(terminalWidth) {
+Table::Table(std::vector<Column> columns, std::size_t terminal)
+    : columns_(std::move(columns)), terminal_(terminal) {
   for (const Column& c : columns_) widths_.push_back(widthOf(c.header));
 }
 

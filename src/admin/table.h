@@ -17,17 +17,15 @@ class Table {
     std::string header;
     bool right = false;  // numbers stand flush right
   };
-  explicit Table(std::vector<Column> columns);
+  // `terminal`: the columns of the terminal the table is printed on, or 0
+  // when it goes elsewhere.
+  Table(std::vector<Column> columns, std::size_t terminal);
 
   // The most columns a cell takes off a terminal; wider ones are cut to it.
   static constexpr std::size_t kWidest = 256;
   // On a terminal the widest columns are narrowed until a row fits, but
   // none below this.
   static constexpr std::size_t kNarrowest = 6;
-  // The width of the terminal that tables are printed on, or 0 when they
-  // go elsewhere. For the whole program: tables made after it fit it.
-  static void fitTo(std::size_t terminalColumns);
-
   // Widens the columns to hold `cells`.
   void measure(const std::vector<std::string_view>& cells);
   void printHeader(Output& out) const;
