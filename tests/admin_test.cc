@@ -367,6 +367,93 @@ TEST_F(AdminFiles, LeftoverTemporaryFileIsClearedByTheNextRewrite) {
   EXPECT_FALSE(std::filesystem::exists(path("ticket.txt.velvarin-new")));
 }
 
+// What the command line gets wrong is named exactly, with status 2 and the
+// file untouched; a number of the right form that matches nothing is no
+// usage error.
+TEST_F(AdminFiles, CommandLineMistakesAreNamed) {
+  const std::string commands =
+      "; the commands are list, find, cancel, amend, check, report, "
+      "houses, shows\nTry 'velvarin-admin --help' for more information.\n";
+  const std::string tryHelp = "\nTry 'velvarin-admin --help' for more information.\n";
+  auto notALine = [&](const std::string& text) {
+    std::string said = "velvarin-admin: --line: '";
+    return said.append(text).append("' is not a line number: 1 or more, within 64 bits") + tryHelp;
+  };
+  const std::string emptyNumber =
+      "velvarin-admin: NUMBER: a booking number cannot be empty" + tryHelp;
+  struct Mistake {
+    std::vector<std::string> args;
+    std::string errors;
+    int status;
+  } mistakes[] = {
+      {{"remove", "2"}, "velvarin-admin: unknown command 'remove'" + commands, 2},
+      {{"-f", "ticket.txt", "remove"}, "velvarin-admin: unknown command 'remove'" + commands, 2},
+      {{}, "velvarin-admin: no command given" + commands, 2},
+      {{"--bogus"}, "velvarin-admin: unknown option '--bogus'" + commands, 2},
+      {{"cancel", "42", "--line", "0"}, notALine("0"), 2},
+      {{"cancel", "42", "--line", "-1"}, notALine("-1"), 2},
+      {{"cancel", "42", "--line", "18446744073709551616"}, notALine("18446744073709551616"), 2},
+      {{"amend", "42", "--line", "0", "fee=1"}, notALine("0"), 2},
+      {{"amend", "42", "--line", "99999999999999999999", "fee=1"},
+       notALine("99999999999999999999"),
+       2},
+      {{"amend", "42", "--line", "2x", "fee=1"}, notALine("2x"), 2},
+      {{"amend", "42", "--line", "", "fee=1"}, notALine(""), 2},
+      {{"cancel", "42", "--line", "18446744073709551615"},
+       "velvarin-admin: no booking numbered 42 at line 18446744073709551615\n",
+       1},
+      {{"find", ""}, emptyNumber, 2},
+      {{"find", "42", ""}, emptyNumber, 2},
+      {{"cancel", ""}, emptyNumber, 2},
+      {{"amend", "", "fee=1"}, emptyNumber, 2},
+      {{"report", "--from", ""}, "velvarin-admin: --from '' is not a day written DD-MM-YYYY\n", 2},
+      {{"shows", "--to", ""}, "velvarin-admin: --to '' is not a day written DD-MM-YYYY\n", 2},
+  };
+  writeFile("ticket.txt", kThree);
+  for (const Mistake& m : mistakes) {
+    SCOPED_TRACE(testing::PrintToString(m.args));
+    ProgramRun run = runAdmin(dir_.string(), m.args);
+    EXPECT_EQ(run.errors, m.errors);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.status, m.status);
+    EXPECT_EQ(readFile("ticket.txt"), kThree);
+  }
+}
+
+// find shows what it found and names each number it did not; only when
+// it found none is the status 1.
+TEST_F(AdminFiles, FindNamesEachNumberNotFound) {
+  writeFile("ticket.txt", kThree);
+  ProgramRun run = runAdmin(dir_.string(), {"find", "1", "7", "4242", "1", "--format", "csv"});
+  EXPECT_EQ(run.output,
+            "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+            "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n");
+  EXPECT_EQ(run.errors,
+            "velvarin-admin: no booking numbered 1\nvelvarin-admin: no booking numbered 4242\n");
+  EXPECT_EQ(run.status, 0);
+  run = runAdmin(dir_.string(), {"find", "1", "4242"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors,
+            "velvarin-admin: no booking numbered 1\nvelvarin-admin: no booking numbered 4242\n");
+  EXPECT_EQ(run.status, 1);
+}
+
+// --help and --version are output like any other: into a full disk they
+// end with a message and status 2.
+TEST_F(AdminFiles, HelpAndVersionThatCannotBeWrittenFail) {
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"--help"},
+        std::vector<std::string>{"amend", "--help"}}) {
+    SCOPED_TRACE(args.front());
+    ProgramRun run = runAdmin(dir_.string(), args, 60, [full] { dup2(full, STDOUT_FILENO); });
+    EXPECT_EQ(run.errors, "velvarin-admin: standard output: No space left on device\n");
+    EXPECT_EQ(run.status, 2);
+  }
+  close(full);
+}
+
 // `text` with every line ending in CR LF.
 std::string crlf(const std::string& text) {
   std::string out;
