@@ -335,13 +335,22 @@ INSTANTIATE_TEST_SUITE_P(Admin, Commands, ::testing::ValuesIn(kCases),
 
 class AdminFiles : public ScratchDirTest {};
 
+// Several bookings of one number are listed with their lines, and the
+// hint offers only what the command takes: amend has no --all.
 TEST_F(AdminFiles, ChangesAreShownWithTheirLinesOnStandardError) {
+  const std::string lines = "ticket.txt:1: booking 42\nticket.txt:21: booking 42\n";
   writeFile("ticket.txt", kThree);
   ProgramRun run = runAdmin(dir_.string(), {"cancel", "42"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.errors.find("ticket.txt:1: booking 42\nticket.txt:21: booking 42\n"),
-            std::string::npos)
-      << run.errors;
+  EXPECT_EQ(run.errors,
+            "velvarin-admin: booking 42 stands 2 times; name one with --line (or --all to cancel "
+            "every one)\n" +
+                lines);
+  run = runAdmin(dir_.string(), {"amend", "42", "fee=1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors,
+            "velvarin-admin: booking 42 stands 2 times; name one with --line\n" + lines);
+  EXPECT_EQ(readFile("ticket.txt"), kThree);
 }
 
 TEST_F(AdminFiles, RewriteKeepsALinkAndThePermissions) {

@@ -48,7 +48,10 @@ struct Match {
 // a key of its own, or those of `show`, one key.
 class Wanted {
  public:
-  Wanted(const std::vector<std::string>& numbers, Pick which) : which_(which) {
+  // `allTaken`: whether --all may choose every booking of a number, as
+  // cancel's may and amend's may not.
+  Wanted(const std::vector<std::string>& numbers, Pick which, bool allTaken)
+      : which_(which), allTaken_(allTaken) {
     numbers_.reserve(numbers.size());
     for (const std::string& n : numbers) {
       // A number named twice is wanted once.
@@ -64,6 +67,7 @@ class Wanted {
 
   [[nodiscard]] std::size_t keys() const { return show_ ? 1 : numbers_.size(); }
   [[nodiscard]] Pick which() const { return which_; }
+  [[nodiscard]] bool allTaken() const { return allTaken_; }
   [[nodiscard]] const std::optional<KeptShow>& show() const { return show_; }
   [[nodiscard]] const std::string& number(std::size_t key) const { return numbers_[key]; }
 
@@ -83,6 +87,7 @@ class Wanted {
   std::unordered_map<std::string_view, std::size_t> keys_;  // views of numbers_
   std::optional<KeptShow> show_;
   Pick which_;
+  bool allTaken_ = true;
 };
 
 // The record `r` of `stream`, reading the file `fd`, as a match, or nothing
@@ -200,7 +205,7 @@ int explain(const AdminRun& run, const Search& found, const Wanted& wanted) {
       const std::string& number = wanted.number(key);
       run.say("booking " + number + " stands " + std::to_string(found.found[key]) +
               " times; name one with --line" +
-              (which.all ? "" : " (or --all to cancel every one)"));
+              (which.all || !wanted.allTaken() ? "" : " (or --all to cancel every one)"));
       for (const Match& m : found.all) {
         if (m.key != key) continue;
         run.err << run.file << ':' << std::to_string(m.line) << ": booking " << number << '\n';
@@ -433,7 +438,7 @@ int cancelWanted(const AdminRun& run, const Wanted& wanted, bool dryRun, Format 
 
 int cancelBooking(const AdminRun& run, const std::vector<std::string>& numbers, Pick which,
                   bool dryRun, Format how) {
-  return cancelWanted(run, Wanted(numbers, which), dryRun, how);
+  return cancelWanted(run, Wanted(numbers, which, true), dryRun, how);
 }
 
 int cancelShow(const AdminRun& run, const ShowKey& show, bool dryRun, Format how) {
@@ -585,7 +590,7 @@ int amendBooking(const AdminRun& run, const std::string& number, Pick which,
   }
   // The record, up to the empty line after it, gives way to the amended
   // one while the rest is copied.
-  const Wanted booking({number}, which);
+  const Wanted booking({number}, which, false);
   Search found(booking);
   UniqueFd old;
   int status = changeBookings(
