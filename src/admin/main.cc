@@ -201,6 +201,8 @@ int run(int argc, char** argv) {
                    "booking, customer, movie, date, time, guests, house, type or fee, and its "
                    "new value")
       ->required();
+  bool amendDryRun = false;
+  amend->add_flag("--dry-run", amendDryRun, "show the booking as it would stand; change nothing");
   addFormat(amend, amendFormat);
 
   bool duplicates = false;
@@ -262,7 +264,9 @@ int run(int argc, char** argv) {
 
   // A reader gone from standard output must not end a cancel or amend
   // unheard once the file is changed: the failed write says so instead.
-  if ((cancel->parsed() && !dryRun) || amend->parsed()) std::signal(SIGPIPE, SIG_IGN);
+  if ((cancel->parsed() && !dryRun) || (amend->parsed() && !amendDryRun)) {
+    std::signal(SIGPIPE, SIG_IGN);
+  }
 
   AdminRun run{file, out, err, {}, houses};
   auto pickOf = [](const CLI::Option* line, std::uint64_t value, bool all) {
@@ -285,7 +289,7 @@ int run(int argc, char** argv) {
                          kFormats.at(cancelFormat));
   }
   if (amend->parsed()) {
-    return amendBooking(run, amendNumber, pickOf(amendAt, amendLine, false), changes,
+    return amendBooking(run, amendNumber, pickOf(amendAt, amendLine, false), changes, amendDryRun,
                         kFormats.at(amendFormat));
   }
   if (check->parsed()) return checkFile(run, duplicates);
