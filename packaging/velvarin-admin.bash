@@ -36,7 +36,7 @@ _velvarin_admin() {
     list) options="--show --format --help" ;;
     find) options="--format --help" ;;
     cancel) options="--line --all --show --dry-run --format --help" ;;
-    amend) options="--line --format --help" ;;
+    amend) options="--line --dry-run --format --help" ;;
     check) options="--duplicates --help" ;;
     report) options="--by --from --to --format --help" ;;
     houses) options="--format --help" ;;

@@ -341,3 +341,78 @@ TEST_F(AdminRobustness, RefusedRewritesSayWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rewrite that cannot be made names what stopped it: the ticket file
+// that is no regular file (as the reading commands say), the temporary
+// name taken by something else, or the directory that cannot be written.
+TEST_F(AdminRobustness, FailedRewritesNameWhatFailed) {
+  const std::string file = booking(1, "Ann") + booking(2, "Bob");
+  const UserIds manager{4301, 4301, {}};
+  struct Case {
+    const char* name;
+    std::function<void(AdminRobustness&)> make;
+    std::vector<std::string> args;
+    const UserIds* as;
+    std::string errors;
+  } cases[] = {
+      {"a directory",
+       [](AdminRobustness& t) { std::filesystem::create_directory(t.path("box")); },
+       {"-f", "box", "cancel", "1"},
+       nullptr,
+       "velvarin-admin: box: not a regular file\n"},
+      {"a FIFO",
+       [](AdminRobustness& t) { ASSERT_EQ(mkfifo(t.path("fifo").c_str(), 0600), 0); },
+       {"-f", "fifo", "amend", "1", "fee=1"},
+       nullptr,
+       "velvarin-admin: fifo: not a regular file\n"},
+      {"a device",
+       [](AdminRobustness&) {},
+       {"-f", "/dev/null", "cancel", "1"},
+       nullptr,
+       "velvarin-admin: /dev/null: not a regular file\n"},
+      {"a directory at the temporary name",
+       [](AdminRobustness& t) {
+         std::filesystem::create_directory(t.path("ticket.txt.velvarin-new"));
+       },
+       {"amend", "1", "fee=1"},
+       nullptr,
+       "velvarin-admin: ticket.txt.velvarin-new: Is a directory (the name a rewrite writes the new "
+       "file under; nothing was changed)\n"},
+      {"a directory the manager may not write",
+       [](AdminRobustness& t) {
+         std::filesystem::create_directory(t.path("ro"));
+         std::filesystem::rename(t.ticketPath(), t.path("ro/ticket.txt"));
+         ASSERT_EQ(chown(t.path("ro/ticket.txt").c_str(), 4301, 4301), 0);
+       },
+       {"-f", "ro/ticket.txt", "cancel", "1"},
+       &manager,
+       "velvarin-admin: ro: Permission denied (the ticket file's directory, where a rewrite makes "
+       "the new file)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.as != nullptr && !canActAsOthers()) continue;
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+    writeFile("ticket.txt", file);
+    c.make(*this);
+    const std::string names = otherNames();
+    ProgramRun run = runAdmin(dir_.string(), c.args, 60, [&] {
+      if (c.as != nullptr && !takeIds(*c.as)) _exit(126);
+    });
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(otherNames(), names);
+    if (c.as != nullptr) {
+      EXPECT_EQ(readFile("ro/ticket.txt"), file);
+    } else if (std::filesystem::exists(ticketPath())) {
+      EXPECT_EQ(readFile("ticket.txt"), file);
+    }
+  }
+}
+
+}  // namespace

@@ -322,6 +322,10 @@ TEST_F(AdminShows, ListShowListsTheBookingsOfOneShowInEveryFormat) {
   for (const Case& c : cases) expect(c);
 }
 
+const std::string kShowAlone =
+    "velvarin-admin: --show takes exactly a date, a time and a house, and cannot be combined "
+    "with booking numbers, --line or --all\nTry 'velvarin-admin --help' for more information.\n";
+
 TEST_F(AdminShows, CancelShowRemovesEveryBookingOfTheShowAtOnce) {
   const std::string left = kOther + kEdited + "\n\n" +
                            booking("5", "IT", "1", "3", "1930", "25-12-2026") +
@@ -374,13 +378,22 @@ TEST_F(AdminShows, CancelShowRemovesEveryBookingOfTheShowAtOnce) {
        "velvarin-admin: no booking in show 24-12-2026 1931 house 3\n",
        1,
        {}},
+      // --show takes three values and stands alone: numbers before or
+      // after it, --all, or a value short are all told the same way.
       {"not with a number",
        kShows,
        {},
        {"cancel", "42", "--show", "24-12-2026", "1930", "3"},
        "",
-       "velvarin-admin: NUMBER excludes --show\nTry 'velvarin-admin --help' for more "
-       "information.\n",
+       kShowAlone,
+       2,
+       {}},
+      {"not with a number after it",
+       kShows,
+       {},
+       {"cancel", "--show", "24-12-2026", "1930", "3", "42"},
+       "",
+       kShowAlone,
        2,
        {}},
       {"not with --all",
@@ -388,7 +401,25 @@ TEST_F(AdminShows, CancelShowRemovesEveryBookingOfTheShowAtOnce) {
        {},
        {"cancel", "--all", "--show", "24-12-2026", "1930", "3"},
        "",
-       "velvarin-admin: --all excludes --show\nTry 'velvarin-admin --help' for more information.\n",
+       kShowAlone,
+       2,
+       {}},
+      {"not with a value short",
+       kShows,
+       {},
+       {"cancel", "--show", "24-12-2026", "1930"},
+       "",
+       kShowAlone,
+       2,
+       {}},
+      {"not without values", kShows, {}, {"cancel", "--show"}, "", kShowAlone, 2, {}},
+      {"list --show a value short",
+       kShows,
+       {},
+       {"list", "--show", "24-12-2026"},
+       "",
+       "velvarin-admin: --show takes exactly a date, a time and a house\n"
+       "Try 'velvarin-admin --help' for more information.\n",
        2,
        {}},
       {"nothing to cancel",

@@ -450,8 +450,8 @@ TEST(ShowIndexTest, KeepsEveryShowApartPackedOrNot) {
       const char c = show.date[i];
       dated = i == 2 || i == 5 ? c == '-' : c >= '0' && c <= '9';
     }
-    const bool packs = dated && show.time >= 0 && show.time <= 65535 && show.house >= 0 &&
-                       show.house <= 65535;
+    const bool packs =
+        dated && show.time >= 0 && show.time <= 65535 && show.house >= 0 && show.house <= 65535;
     EXPECT_EQ(packedShow(show) != 0, packs) << show.date << ' ' << show.time << ' ' << show.house;
     std::array<char, 10> date{};
     if (packs) {

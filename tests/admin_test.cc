@@ -420,13 +420,22 @@ INSTANTIATE_TEST_SUITE_P(Admin, Commands, ::testing::ValuesIn(kCases),
 
 class AdminFiles : public ScratchDirTest {};
 
+// Several bookings of one number are listed with their lines, and the
+// hint offers only what the command takes: amend has no --all.
 TEST_F(AdminFiles, ChangesAreShownWithTheirLinesOnStandardError) {
+  const std::string lines = "ticket.txt:1: booking 42\nticket.txt:21: booking 42\n";
   writeFile("ticket.txt", kThree);
   ProgramRun run = runAdmin(dir_.string(), {"cancel", "42"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.errors.find("ticket.txt:1: booking 42\nticket.txt:21: booking 42\n"),
-            std::string::npos)
-      << run.errors;
+  EXPECT_EQ(run.errors,
+            "velvarin-admin: booking 42 stands 2 times; name one with --line (or --all to cancel "
+            "every one)\n" +
+                lines);
+  run = runAdmin(dir_.string(), {"amend", "42", "fee=1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors,
+            "velvarin-admin: booking 42 stands 2 times; name one with --line\n" + lines);
+  EXPECT_EQ(readFile("ticket.txt"), kThree);
 }
 
 TEST_F(AdminFiles, RewriteKeepsALinkAndThePermissions) {
@@ -450,6 +459,93 @@ TEST_F(AdminFiles, LeftoverTemporaryFileIsClearedByTheNextRewrite) {
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(readFile("ticket.txt"), kAda + kJo);
   EXPECT_FALSE(std::filesystem::exists(path("ticket.txt.velvarin-new")));
+}
+
+// What the command line gets wrong is named exactly, with status 2 and the
+// file untouched; a number of the right form that matches nothing is no
+// usage error.
+TEST_F(AdminFiles, CommandLineMistakesAreNamed) {
+  const std::string commands =
+      "; the commands are list, find, cancel, amend, check, report, "
+      "houses, shows\nTry 'velvarin-admin --help' for more information.\n";
+  const std::string tryHelp = "\nTry 'velvarin-admin --help' for more information.\n";
+  auto notALine = [&](const std::string& text) {
+    std::string said = "velvarin-admin: --line: '";
+    return said.append(text).append("' is not a line number: 1 or more, within 64 bits") + tryHelp;
+  };
+  const std::string emptyNumber =
+      "velvarin-admin: NUMBER: a booking number cannot be empty" + tryHelp;
+  struct Mistake {
+    std::vector<std::string> args;
+    std::string errors;
+    int status;
+  } mistakes[] = {
+      {{"remove", "2"}, "velvarin-admin: unknown command 'remove'" + commands, 2},
+      {{"-f", "ticket.txt", "remove"}, "velvarin-admin: unknown command 'remove'" + commands, 2},
+      {{}, "velvarin-admin: no command given" + commands, 2},
+      {{"--bogus"}, "velvarin-admin: unknown option '--bogus'" + commands, 2},
+      {{"cancel", "42", "--line", "0"}, notALine("0"), 2},
+      {{"cancel", "42", "--line", "-1"}, notALine("-1"), 2},
+      {{"cancel", "42", "--line", "18446744073709551616"}, notALine("18446744073709551616"), 2},
+      {{"amend", "42", "--line", "0", "fee=1"}, notALine("0"), 2},
+      {{"amend", "42", "--line", "99999999999999999999", "fee=1"},
+       notALine("99999999999999999999"),
+       2},
+      {{"amend", "42", "--line", "2x", "fee=1"}, notALine("2x"), 2},
+      {{"amend", "42", "--line", "", "fee=1"}, notALine(""), 2},
+      {{"cancel", "42", "--line", "18446744073709551615"},
+       "velvarin-admin: no booking numbered 42 at line 18446744073709551615\n",
+       1},
+      {{"find", ""}, emptyNumber, 2},
+      {{"find", "42", ""}, emptyNumber, 2},
+      {{"cancel", ""}, emptyNumber, 2},
+      {{"amend", "", "fee=1"}, emptyNumber, 2},
+      {{"report", "--from", ""}, "velvarin-admin: --from '' is not a day written DD-MM-YYYY\n", 2},
+      {{"shows", "--to", ""}, "velvarin-admin: --to '' is not a day written DD-MM-YYYY\n", 2},
+  };
+  writeFile("ticket.txt", kThree);
+  for (const Mistake& m : mistakes) {
+    SCOPED_TRACE(testing::PrintToString(m.args));
+    ProgramRun run = runAdmin(dir_.string(), m.args);
+    EXPECT_EQ(run.errors, m.errors);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.status, m.status);
+    EXPECT_EQ(readFile("ticket.txt"), kThree);
+  }
+}
+
+// find shows what it found and names each number it did not; only when
+// it found none is the status 1.
+TEST_F(AdminFiles, FindNamesEachNumberNotFound) {
+  writeFile("ticket.txt", kThree);
+  ProgramRun run = runAdmin(dir_.string(), {"find", "1", "7", "4242", "1", "--format", "csv"});
+  EXPECT_EQ(run.output,
+            "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+            "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n");
+  EXPECT_EQ(run.errors,
+            "velvarin-admin: no booking numbered 1\nvelvarin-admin: no booking numbered 4242\n");
+  EXPECT_EQ(run.status, 0);
+  run = runAdmin(dir_.string(), {"find", "1", "4242"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors,
+            "velvarin-admin: no booking numbered 1\nvelvarin-admin: no booking numbered 4242\n");
+  EXPECT_EQ(run.status, 1);
+}
+
+// --help and --version are output like any other: into a full disk they
+// end with a message and status 2.
+TEST_F(AdminFiles, HelpAndVersionThatCannotBeWrittenFail) {
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"--help"},
+        std::vector<std::string>{"amend", "--help"}}) {
+    SCOPED_TRACE(args.front());
+    ProgramRun run = runAdmin(dir_.string(), args, 60, [full] { dup2(full, STDOUT_FILENO); });
+    EXPECT_EQ(run.errors, "velvarin-admin: standard output: No space left on device\n");
+    EXPECT_EQ(run.status, 2);
+  }
+  close(full);
 }
 
 // `text` with every line ending in CR LF.
@@ -582,6 +678,11 @@ TEST_F(AdminFiles, ChangeWhoseReportIsLostSaysItWasMade) {
        true,
        kThree,
        "velvarin-admin: standard output: No space left on device\n"},
+      {"amend dry run",
+       {"amend", "7", "fee=1", "--dry-run"},
+       true,
+       kThree,
+       "velvarin-admin: standard output: No space left on device\n"},
   };
   for (const Lost& c : cases) {
     SCOPED_TRACE(c.name);
@@ -605,6 +706,153 @@ TEST_F(AdminFiles, ChangeWhoseReportIsLostSaysItWasMade) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_EQ(readFile("ticket.txt"), c.after);
+  }
+}
+
+// amend stores a value only where check would find nothing to say of it
+// afterwards: a number as an operator types it, in plain decimal; no text
+// over its width, no bytes that are not UTF-8, no empty or spaced type.
+TEST_F(AdminFiles, AmendStoresOnlyWhatCheckAccepts) {
+  struct Value {
+    std::string change;
+    std::string errors;  // empty where it is stored
+  } values[] = {
+      {"booking=0008", ""},
+      {"fee=+0200", ""},
+      {"house=-2147483648", ""},
+      {"time=2300", ""},
+      {"customer=" + std::string(27, 'x') + "\xC3\xA9", ""},
+      {"type=" + std::string(31, 'T'), ""},
+      {"date=", ""},
+      {"type=", "velvarin-admin: ticket type is empty\n"},
+      {"type=two words", "velvarin-admin: ticket type 'two words' holds white space\n"},
+      {"type=tab\there", "velvarin-admin: ticket type 'tab^Ihere' holds white space\n"},
+      {"customer=Ann\xFF",
+       "velvarin-admin: customer 'Ann\xEF\xBF\xBD': bytes that are not valid UTF-8\n"},
+      {"movie=\xC3", "velvarin-admin: movie '\xEF\xBF\xBD': bytes that are not valid UTF-8\n"},
+      {"customer=" + std::string(28, 'x') + "\xC3\xA9",
+       "velvarin-admin: customer name is 30 bytes long, over 29\n"},
+      {"date=a\nb", "velvarin-admin: date 'a^Jb': a value cannot hold a line break\n"},
+      {"date=a\rb", "velvarin-admin: date 'a^Mb': a value cannot hold a line break\n"},
+      {"booking=10000",
+       "velvarin-admin: booking number '10000' is not 1 to 9999 in plain decimal\n"},
+      {"booking=+0", "velvarin-admin: booking number '+0' is not 1 to 9999 in plain decimal\n"},
+      {"time=0999", "velvarin-admin: show time '0999' is not 1000 to 2300 in plain decimal\n"},
+      {"guests=1x",
+       "velvarin-admin: number of guests '1x' is not a 32-bit integer in plain decimal\n"},
+      {"house=2147483648",
+       "velvarin-admin: house number '2147483648' is not a 32-bit integer in plain decimal\n"},
+  };
+  for (const Value& v : values) {
+    SCOPED_TRACE(v.change);
+    writeFile("ticket.txt", kThree);
+    ProgramRun run = runAdmin(dir_.string(), {"amend", "7", v.change});
+    EXPECT_EQ(run.errors, v.errors);
+    EXPECT_EQ(run.status, v.errors.empty() ? 0 : 2);
+    if (v.errors.empty()) {
+      EXPECT_NE(readFile("ticket.txt"), kThree);
+      EXPECT_EQ(checkLines(dir_.string()), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(readFile("ticket.txt"), kThree);
+    }
+  }
+}
+
+// check says of an empty ticket type what amend says: velvarin never
+// stores one.
+TEST_F(AdminFiles, CheckReportsAnEmptyTicketType) {
+  writeFile("ticket.txt", kAda + "7\nBob\nIT\n01-01-2026\n1000\n1\n1\n\n10\n\n" +
+                              "8\nCy\nIT\n01-01-2026\n1000\n1\n1\n\r\n10\n\n");
+  EXPECT_EQ(checkLines(dir_.string()),
+            (std::vector<std::string>{"ticket.txt:18: ticket type is empty\n",
+                                      "ticket.txt:28: ticket type is empty\n",
+                                      "ticket.txt:28: line ends in CR\n"}));
+}
+
+// A new booking number that others have already is given all the same,
+// and each of those others is named with its line; the booking amended is
+// not one of them. A dry run shows the booking as it would stand, says the
+// same and changes nothing.
+TEST_F(AdminFiles, AmendWarnsOfANumberInUseAndDryRunChangesNothing) {
+  const std::string bob42 = "42\nBob, \"B\"\nIT\n01-01-2026\n1000\n1\n1\nVIP\n10\n\n";
+  const std::string bothOthers =
+      "velvarin-admin: ticket.txt:1: warning: another booking numbered 42\n"
+      "velvarin-admin: ticket.txt:21: warning: another booking numbered 42\n";
+  struct Change {
+    const char* name;
+    std::string file;
+    std::vector<std::string> args;
+    std::string output;
+    std::string errors;
+    int status;
+    std::string after;
+  } changes[] = {
+      {"renumbered to one in use",
+       kThree,
+       {"amend", "7", "booking=42", "--format", "json"},
+       "{\"line\":11,\"booking\":42,\"customer\":\"Bob, \\\"B\\\"\",\"movie\":\"IT\",\"date\":"
+       "\"01-01-2026\",\"time\":1000,\"guests\":1,\"house\":1,\"type\":\"VIP\",\"fee\":10}\n",
+       bothOthers,
+       0,
+       kAda + bob42 + kJo},
+      {"dry run of the same",
+       kThree,
+       {"amend", "7", "booking=42", "--format", "json", "--dry-run"},
+       "{\"line\":11,\"booking\":42,\"customer\":\"Bob, \\\"B\\\"\",\"movie\":\"IT\",\"date\":"
+       "\"01-01-2026\",\"time\":1000,\"guests\":1,\"house\":1,\"type\":\"VIP\",\"fee\":10}\n",
+       bothOthers,
+       0,
+       kThree},
+      {"the booking amended keeps its own number",
+       kThree,
+       {"amend", "42", "--line", "21", "booking=42", "fee=1", "--format", "csv"},
+       "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+       "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,1\r\n",
+       "velvarin-admin: ticket.txt:1: warning: another booking numbered 42\n",
+       0,
+       kAda + kBob + "42\nJos\xC3\xA9\nZootopia\n25-12-2026\n2000\n4\n3\nChild\n1\n\n"},
+      {"a number written otherwise is another text",
+       "0042\nZ\nIT\n01-01-2026\n1000\n1\n1\nT\n1\n\n" + kBob,
+       {"amend", "7", "booking=42", "--dry-run", "--format", "csv"},
+       "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+       "42,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n",
+       "",
+       0,
+       "0042\nZ\nIT\n01-01-2026\n1000\n1\n1\nT\n1\n\n" + kBob},
+      {"dry run keeps a CR LF line's CR",
+       crlf(kBob),
+       {"amend", "7", "fee=1", "--dry-run", "--format", "csv"},
+       "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+       "7,\"Bob, \"\"B\"\"\r\",\"IT\r\",\"01-01-2026\r\",\"1000\r\",\"1\r\",\"1\r\",\"VIP\r\","
+       "\"1\r\"\r\n",
+       "",
+       0,
+       crlf(kBob)},
+      {"dry run among several",
+       kThree,
+       {"amend", "42", "fee=1", "--dry-run"},
+       "",
+       "velvarin-admin: booking 42 stands 2 times; name one with --line\n"
+       "ticket.txt:1: booking 42\nticket.txt:21: booking 42\n",
+       1,
+       kThree},
+      {"dry run of a booking cut short",
+       kAda + "10\nCut\nIT",
+       {"amend", "10", "fee=1", "--dry-run"},
+       "",
+       "velvarin-admin: the booking at line 11 is cut short: it has no fee line\n",
+       2,
+       kAda + "10\nCut\nIT"},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    writeFile("ticket.txt", c.file);
+    ProgramRun run = runAdmin(dir_.string(), c.args);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(readFile("ticket.txt"), c.after);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
   }
 }
 

@@ -26,7 +26,10 @@ int AdminRun::fileError(const FileStatus& status) const {
   const char* why = nullptr;
   switch (status.refusal) {
     case FileRefusal::none:
-      return fileError(status.error);
+      break;
+    case FileRefusal::notRegular:
+      why = "not a regular file";
+      break;
     case FileRefusal::untrustedLink:
       why =
           "a link that another user made in a directory others may write is not followed for "
@@ -51,7 +54,21 @@ int AdminRun::fileError(const FileStatus& status) const {
           "changed: run this as a member of the file's group or as root";
       break;
   }
-  say(file + ": " + why);
+  if (why != nullptr) {
+    say(file + ": " + why);
+    return 2;
+  }
+  switch (status.part) {
+    case FilePart::ticketFile:
+      return fileError(status.error);
+    case FilePart::temporary:
+      why = " (the name a rewrite writes the new file under; nothing was changed)";
+      break;
+    case FilePart::directory:
+      why = " (the ticket file's directory, where a rewrite makes the new file)";
+      break;
+  }
+  say(status.name + ": " + std::strerror(status.error) + why);
   return 2;
 }
 

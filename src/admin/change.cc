@@ -17,10 +17,10 @@
 
 #include "admin/bookings.h"
 #include "admin/commands.h"
+#include "admin/field_rules.h"
 #include "admin/shows.h"
 #include "admin/text.h"
 #include "text/record_format.h"
-#include "text/white_space.h"
 
 namespace {
 
@@ -48,7 +48,10 @@ struct Match {
 // a key of its own, or those of `show`, one key.
 class Wanted {
  public:
-  Wanted(const std::vector<std::string>& numbers, Pick which) : which_(which) {
+  // `allTaken`: whether --all may choose every booking of a number, as
+  // cancel's may and amend's may not.
+  Wanted(const std::vector<std::string>& numbers, Pick which, bool allTaken)
+      : which_(which), allTaken_(allTaken) {
     numbers_.reserve(numbers.size());
     for (const std::string& n : numbers) {
       // A number named twice is wanted once.
@@ -64,6 +67,13 @@ class Wanted {
 
   [[nodiscard]] std::size_t keys() const { return show_ ? 1 : numbers_.size(); }
   [[nodiscard]] Pick which() const { return which_; }
+  [[nodiscard]] bool allTaken() const { return allTaken_; }
+
+  // Bookings numbered `number` are looked for too, to be told of.
+  void alsoNumbered(std::string number) { also_ = std::move(number); }
+  [[nodiscard]] bool numberedAlso(const RawRecord& r) const {
+    return also_ && r.fields[0] == *also_;
+  }
   [[nodiscard]] const std::optional<KeptShow>& show() const { return show_; }
   [[nodiscard]] const std::string& number(std::size_t key) const { return numbers_[key]; }
 
@@ -83,6 +93,8 @@ class Wanted {
   std::unordered_map<std::string_view, std::size_t> keys_;  // views of numbers_
   std::optional<KeptShow> show_;
   Pick which_;
+  bool allTaken_ = true;
+  std::optional<std::string> also_;
 };
 
 // The record `r` of `stream`, reading the file `fd`, as a match, or nothing
@@ -132,7 +144,8 @@ struct Search {
   std::vector<const Match*> chosen;
   std::vector<Outcome> outcomes;  // by key
   bool failed = false;
-  std::optional<std::size_t> refused;  // the chosen booking (in all) that could not be changed
+  std::optional<std::size_t> refused;       // the chosen booking (in all) that could not be changed
+  std::vector<std::uint64_t> numberedAlso;  // the lines of the bookings so numbered
 
   explicit Search(const Wanted& wanted) : found(wanted.keys(), 0) {}
 
@@ -170,6 +183,7 @@ Search findBookings(int fd, const Wanted& wanted) {
                          : stream.readRecord();
   };
   while (const RawRecord* r = next()) {
+    if (wanted.numberedAlso(*r)) found.numberedAlso.push_back(r->line);
     const std::optional<std::size_t> key = wanted.keyOf(*r);
     if (!key) continue;
     std::optional<Match> m = matchOf(fd, stream, *r);
@@ -200,7 +214,7 @@ int explain(const AdminRun& run, const Search& found, const Wanted& wanted) {
       const std::string& number = wanted.number(key);
       run.say("booking " + number + " stands " + std::to_string(found.found[key]) +
               " times; name one with --line" +
-              (which.all ? "" : " (or --all to cancel every one)"));
+              (which.all || !wanted.allTaken() ? "" : " (or --all to cancel every one)"));
       for (const Match& m : found.all) {
         if (m.key != key) continue;
         run.err << run.file << ':' << std::to_string(m.line) << ": booking " << number << '\n';
@@ -311,6 +325,7 @@ Search copyWhileFinding(int oldFd, int newFd, const Wanted& wanted, const Editor
   // copied, but the reading goes on, so that every booking wanted is known.
   auto copying = [&] { return error == 0 && !found.refused && !found.failed; };
   while (const RawRecord* r = stream.readRecord()) {
+    if (wanted.numberedAlso(*r)) found.numberedAlso.push_back(r->line);
     if (const std::optional<std::size_t> key = wanted.keyOf(*r)) {
       std::optional<Match> m = matchOf(oldFd, stream, *r);
       if (!m) {
@@ -395,17 +410,24 @@ int reportLost(const AdminRun& run, std::string_view done) {
 
 namespace {
 
+// Finds the bookings wanted and those the pick chooses, changing nothing,
+// as a dry run does; `fd` keeps the file open to show them from. Returns
+// the exit status: 0 when the pick chose.
+int findOnly(const AdminRun& run, const Wanted& wanted, Search& found, UniqueFd& fd) {
+  fd = run.openForReading();
+  if (!fd.isOpen()) return 2;
+  found = findBookings(fd.get(), wanted);
+  if (found.failed) return run.fileError(EIO);
+  if (found.decide(wanted.which()) != Outcome::chosen) return explain(run, found, wanted);
+  return 0;
+}
+
 // Removes the bookings wanted, or with `dryRun` only shows them.
 int cancelWanted(const AdminRun& run, const Wanted& wanted, bool dryRun, Format how) {
   Search found(wanted);
   UniqueFd fd;
   if (dryRun) {
-    fd = run.openForReading();
-    if (!fd.isOpen()) return 2;
-    found = findBookings(fd.get(), wanted);
-    if (found.failed) return run.fileError(EIO);
-    Outcome result = found.decide(wanted.which());
-    if (result != Outcome::chosen) return explain(run, found, wanted);
+    if (int status = findOnly(run, wanted, found, fd)) return status;
   } else {
     // Everything but the chosen records (and the empty line after each)
     // is copied as it was, while they are looked for.
@@ -433,7 +455,7 @@ int cancelWanted(const AdminRun& run, const Wanted& wanted, bool dryRun, Format 
 
 int cancelBooking(const AdminRun& run, const std::vector<std::string>& numbers, Pick which,
                   bool dryRun, Format how) {
-  return cancelWanted(run, Wanted(numbers, which), dryRun, how);
+  return cancelWanted(run, Wanted(numbers, which, true), dryRun, how);
 }
 
 int cancelShow(const AdminRun& run, const ShowKey& show, bool dryRun, Format how) {
@@ -461,45 +483,31 @@ std::optional<FieldChange> parseChange(const AdminRun& run, std::string_view cha
     return std::nullopt;
   }
   std::string_view value = change.substr(equals + 1);
-  const std::string name = kFieldNames[static_cast<std::size_t>(*f)];
-  auto refuse = [&](const std::string& why) {
-    run.say(name + " '" + std::string(value) + "': " + why);
+  if (value.find_first_of("\n\r") != std::string_view::npos) {
+    run.say(std::string(kFieldNames[static_cast<std::size_t>(*f)]) + " " + quoted(value) +
+            ": a value cannot hold a line break");
     return std::nullopt;
-  };
-  if (value.find_first_of(std::string_view("\n\r\0", 3)) != std::string_view::npos) {
-    return refuse("a value cannot hold a line break or a NUL byte");
   }
-  std::optional<std::int32_t> number = typedInt32(value);
-  auto between = [](std::int32_t first, std::int32_t last) {
-    return "must be " + std::to_string(first) + " to " + std::to_string(last);
-  };
-  switch (*f) {
-    case Field::booking:
-      if (!number || !isBookingNo(*number)) return refuse(between(kFirstBookingNo, kLastBookingNo));
-      break;
-    case Field::time:
-      if (!number || !isShowTime(*number)) return refuse(between(kEarliestTime, kLatestTime));
-      break;
-    case Field::guests:
-    case Field::house:
-    case Field::fee:
-      if (!number) return refuse("must be a whole number that fits in 32 bits");
-      break;
-    case Field::type:
-      for (char c : value) {
-        if (isWhiteSpace(static_cast<unsigned char>(c))) return refuse("must be one word");
-      }
-      [[fallthrough]];
-    default: {
-      const std::size_t width = kFieldWidths[static_cast<std::size_t>(*f)];
-      if (value.size() > width) {
-        return refuse("is " + std::to_string(value.size()) + " bytes, over the " +
-                      std::to_string(width) + " the field holds");
-      }
-      return FieldChange{*f, std::string(value)};
+  // A number is taken as an operator types it and stored in plain decimal;
+  // whatever is stored must then keep the rules check holds the file to.
+  FieldChange made{*f, std::string(value)};
+  if (kFieldWidths[static_cast<std::size_t>(*f)] == 0) {
+    if (const std::optional<std::int32_t> number = typedInt32(value)) {
+      made.text = std::to_string(*number);
     }
   }
-  return FieldChange{*f, std::to_string(*number)};
+  bool kept = true;
+  valueProblems(*f, made.text, [&](const std::string&) { kept = false; });
+  // Told of the value as it was given: a rule a number breaks once stored,
+  // it breaks as typed too.
+  if (!kept) valueProblems(*f, value, [&](const std::string& why) { run.say(why); });
+  byteProblems(made.text, [&](const std::string& why) {
+    run.say(std::string(kFieldNames[static_cast<std::size_t>(*f)]) + " " + quoted(made.text) +
+            ": " + why);
+    kept = false;
+  });
+  if (!kept) return std::nullopt;
+  return made;
 }
 
 // The first named field whose line `m` lacks, if any.
@@ -569,7 +577,7 @@ std::optional<KeptBooking> amendedBooking(const Match& m, const std::vector<Fiel
 }  // namespace
 
 int amendBooking(const AdminRun& run, const std::string& number, Pick which,
-                 const std::vector<std::string>& changes, Format how) {
+                 const std::vector<std::string>& changes, bool dryRun, Format how) {
   std::vector<FieldChange> wanted;
   for (const std::string& text : changes) {
     std::optional<FieldChange> c = parseChange(run, text);
@@ -583,27 +591,47 @@ int amendBooking(const AdminRun& run, const std::string& number, Pick which,
     }
     wanted.push_back(*c);
   }
-  // The record, up to the empty line after it, gives way to the amended
-  // one while the rest is copied.
-  const Wanted booking({number}, which);
+  Wanted booking({number}, which, false);
+  // A new number that other bookings have already is given all the same,
+  // and they are told of.
+  const FieldChange* renumbered = byField(wanted)[static_cast<std::size_t>(Field::booking)];
+  if (renumbered != nullptr) booking.alsoNumbered(renumbered->text);
   Search found(booking);
   UniqueFd old;
-  int status = changeBookings(
-      run, booking,
-      [&](const Match& m) -> std::optional<Edit> {
-        if (missingLine(m, wanted)) return std::nullopt;
-        return Edit{m.start, m.end, amendedRecord(m, wanted)};
-      },
-      [&](const Match& m) {
-        run.say("the booking at line " + std::to_string(m.line) + " is cut short: it has no " +
-                kFieldNames[*missingLine(m, wanted)] + " line");
-      },
-      found, old);
-  if (status != 0) return status;
-  constexpr std::string_view kDone = "the booking was amended; only this report of it was lost";
-  if (!show(run, how, {found.chosen.front()},
-            [&](const Match& m) { return amendedBooking(m, wanted, old.get()); })) {
-    return reportLost(run, kDone);
+  auto cutShort = [&](const Match& m) {
+    run.say("the booking at line " + std::to_string(m.line) + " is cut short: it has no " +
+            kFieldNames[*missingLine(m, wanted)] + " line");
+  };
+  if (dryRun) {
+    if (int status = findOnly(run, booking, found, old)) return status;
+    if (missingLine(*found.chosen.front(), wanted)) {
+      cutShort(*found.chosen.front());
+      return 2;
+    }
+  } else {
+    // The record, up to the empty line after it, gives way to the amended
+    // one while the rest is copied.
+    int status = changeBookings(
+        run, booking,
+        [&](const Match& m) -> std::optional<Edit> {
+          if (missingLine(m, wanted)) return std::nullopt;
+          return Edit{m.start, m.end, amendedRecord(m, wanted)};
+        },
+        cutShort, found, old);
+    if (status != 0) return status;
   }
-  return run.finish(0, kDone);
+  const Match& amended = *found.chosen.front();
+  for (std::uint64_t line : found.numberedAlso) {
+    if (line == amended.line) continue;
+    run.err << "velvarin-admin: " << run.file << ':' << std::to_string(line)
+            << ": warning: another booking numbered " << renumbered->text << '\n';
+  }
+  run.err.flush();
+  const std::string_view done =
+      dryRun ? std::string_view() : "the booking was amended; only this report of it was lost";
+  if (!show(run, how, {&amended},
+            [&](const Match& m) { return amendedBooking(m, wanted, old.get()); })) {
+    return dryRun ? run.fileError(EIO) : reportLost(run, done);
+  }
+  return run.finish(0, done);
 }

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "admin/commands.h"
+#include "admin/field_rules.h"
 #include "admin/keyed_table.h"
 #include "admin/shows.h"
 #include "admin/text.h"
 #include "text/record_format.h"
-#include "text/white_space.h"
 
 namespace {
 
@@ -133,16 +133,6 @@ class Checker {
     run_.out << run_.file << ':' << std::to_string(line) << ": " << message << '\n';
   }
 
-  // `text` in quotes; of a text too long to read in a message, its start,
-  // then "…" and its length.
-  static std::string quoted(std::string_view text) {
-    std::string shown = "'" + printableWithin(text, kNamedColumns) + "'";
-    if (printablePrefix(text, kNamedColumns).size() < text.size()) {
-      shown.append(" (").append(std::to_string(text.size())).append(" bytes)");
-    }
-    return shown;
-  }
-
   // Whether every value of a whole record is as velvarin writes it, the
   // common case, told at little cost.
   static bool fine(const RawRecord& r) {
@@ -165,7 +155,7 @@ class Checker {
         r[Field::type].size() > kTypeWidth) {
       return false;
     }
-    return !holdsWhiteSpace(r[Field::type]);
+    return !r[Field::type].empty() && !holdsWhiteSpace(r[Field::type]);
   }
 
   // Whether four digits are a show time: digits of one length compare as
@@ -181,11 +171,7 @@ class Checker {
   void bookingLine(const RawRecord& r, bool plain, bool valuesFine) {
     std::string_view word = r.fields[0];
     std::optional<std::int32_t> number = writtenInt32(word);
-    if (!valuesFine && (!number || !isBookingNo(*number))) {
-      report(r.line, "booking number " + quoted(word) + " is not " +
-                         std::to_string(kFirstBookingNo) + " to " + std::to_string(kLastBookingNo) +
-                         " in plain decimal");
-    }
+    if (!valuesFine) valueProblems(Field::booking, word, tell(r.line));
     std::string_view rest = r.rest;
     if (rest.ends_with('\r')) rest.remove_suffix(1);
     if (!valuesFine && (!r.lead.empty() || !rest.empty())) {
@@ -243,66 +229,19 @@ class Checker {
   // What a field's text must be; a CR at the end is told apart.
   void value(Field f, std::string_view text, std::uint64_t line) {
     if (text.ends_with('\r')) text.remove_suffix(1);
-    auto width = [&](std::string_view what, std::size_t most) {
-      if (text.size() > most) {
-        report(line, std::string(what) + " is " + std::to_string(text.size()) +
-                         " bytes long, over " + std::to_string(most));
-      }
-    };
-    auto integer = [&](std::string_view what) {
-      if (!writtenInt32(text)) {
-        report(line, std::string(what) + " " + quoted(text) +
-                         " is not a 32-bit integer in plain decimal");
-      }
-    };
-    switch (f) {
-      case Field::customer:
-        width("customer name", kCustomerWidth);
-        break;
-      case Field::movie:
-        width("movie name", kMovieWidth);
-        break;
-      case Field::date:
-        width("show date", kDateWidth);
-        break;
-      case Field::time: {
-        std::optional<std::int32_t> time = writtenInt32(text);
-        if (!time || !isShowTime(*time)) {
-          report(line, "show time " + quoted(text) + " is not " + std::to_string(kEarliestTime) +
-                           " to " + std::to_string(kLatestTime) + " in plain decimal");
-        }
-        break;
-      }
-      case Field::guests:
-        integer("number of guests");
-        break;
-      case Field::house:
-        integer("house number");
-        break;
-      case Field::type:
-        width("ticket type", kTypeWidth);
-        for (char c : text) {
-          if (isWhiteSpace(static_cast<unsigned char>(c))) {
-            report(line, "ticket type " + quoted(text) + " holds white space");
-            break;
-          }
-        }
-        break;
-      case Field::fee:
-        integer("total fee");
-        break;
-      case Field::booking:
-        break;
-    }
+    valueProblems(f, text, tell(line));
   }
 
   // What no line may hold, whatever its field.
   void bytes(std::string_view text, std::uint64_t line) {
     std::string_view body = text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
     if (body.ends_with('\r')) report(line, "line ends in CR");
-    if (cleanText(body)) return;
-    if (body.find('\0') != std::string_view::npos) report(line, "NUL byte");
-    if (!isUtf8(body)) report(line, "bytes that are not valid UTF-8");
+    byteProblems(body, tell(line));
+  }
+
+  // Reports what a rule tells of line `line`.
+  Tell tell(std::uint64_t line) {
+    return [this, line](const std::string& message) { report(line, message); };
   }
 
   const AdminRun& run_;

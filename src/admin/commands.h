@@ -84,8 +84,10 @@ int cancelBooking(const AdminRun& run, const std::vector<std::string>& numbers, 
                   bool dryRun, Format how);
 // Cancels every booking of `show` at once.
 int cancelShow(const AdminRun& run, const ShowKey& show, bool dryRun, Format how);
+// Changes fields of the booking chosen, or with `dryRun` only shows it as
+// it would stand.
 int amendBooking(const AdminRun& run, const std::string& number, Pick which,
-                 const std::vector<std::string>& changes, Format how);
+                 const std::vector<std::string>& changes, bool dryRun, Format how);
 
 int checkFile(const AdminRun& run, bool duplicates);
 

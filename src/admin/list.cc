@@ -1,6 +1,6 @@
 // list and find: bookings in file order, in the format asked for.
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "admin/bookings.h"
 #include "admin/commands.h"
@@ -56,12 +56,29 @@ int listChosen(const AdminRun& run, Format how, const Chosen& chosen,
 }  // namespace
 
 int listBookings(const AdminRun& run, Format how, const std::vector<std::string>& numbers) {
-  const std::unordered_set<std::string_view> wanted(numbers.begin(), numbers.end());
-  std::string all;
-  for (const std::string& n : numbers) all += (all.empty() ? "" : ", ") + n;
-  return listChosen(
-      run, how, [&](const RawRecord& r) { return wanted.empty() || wanted.contains(r.fields[0]); },
-      std::nullopt, wanted.empty() ? std::string() : "no booking numbered " + all);
+  // Each number wanted, and whether a booking had it.
+  std::unordered_map<std::string_view, bool> wanted;
+  for (const std::string& n : numbers) wanted.emplace(n, false);
+  const int status = listChosen(run, how,
+                                [&](const RawRecord& r) {
+                                  if (wanted.empty()) return true;
+                                  const auto number = wanted.find(r.fields[0]);
+                                  if (number == wanted.end()) return false;
+                                  number->second = true;
+                                  return true;
+                                },
+                                std::nullopt, {});
+  if (status == 2) return status;
+  // Each number not found is named, in the order given, once; none found
+  // at all is status 1.
+  bool any = wanted.empty();
+  for (const auto& number : wanted) any |= number.second;
+  for (const std::string& n : numbers) {
+    bool& found = wanted.find(n)->second;
+    if (!found) run.say("no booking numbered " + n);
+    found = true;
+  }
+  return any ? status : 1;
 }
 
 bool bookedFor(const RawRecord& r, const ShowKey& show) {

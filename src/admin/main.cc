@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,67 @@ CLI::Option* addShow(CLI::App* command, std::vector<std::string>& value, const s
                "")
         .application_index(index);
   };
+  // Up to three values, so that a fourth is no part of it and the command
+  // can say what --show takes.
   return command->add_option("--show", value, what)
-      ->expected(3)
+      ->expected(0, 3)
+      ->allow_extra_args(false)
       ->type_name("DATE TIME HOUSE")
       ->check(number(1))
       ->check(number(2));
+}
+
+// --line N: the line a booking's number stands on, 1 or more within 64
+// bits; a number CLI11 would wrap or saturate is refused first.
+CLI::Option* addLine(CLI::App* command, std::uint64_t& value) {
+  return command->add_option("--line", value, "the one whose number stands on line N")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            std::uint64_t line = 0;
+            for (char c : text) {
+              if (!isDecimalDigit(c) || line > (UINT64_MAX - (c - '0')) / 10) {
+                line = 0;
+                break;
+              }
+              line = line * 10 + static_cast<std::uint64_t>(c - '0');
+            }
+            return line > 0 ? std::string()
+                            : "'" + text + "' is not a line number: 1 or more, within 64 bits";
+          },
+          ""))
+      ->type_name("N");
+}
+
+// A booking number to look for: compared as text, but never empty.
+CLI::Validator bookingNumber() {
+  return CLI::Validator(
+      [](const std::string& text) {
+        return text.empty() ? std::string("a booking number cannot be empty") : std::string();
+      },
+      "");
+}
+
+// What --show takes, said when it is given anything else.
+std::string showUsage(bool withNumbers) {
+  std::string usage = "--show takes exactly a date, a time and a house";
+  if (withNumbers) usage += ", and cannot be combined with booking numbers, --line or --all";
+  return usage;
+}
+
+// What is said when no command was named, or an unknown one: that word,
+// and the commands there are.
+std::string commandMissing(CLI::App& app) {
+  const std::vector<std::string> left = app.remaining();
+  std::string message = left.empty()                    ? std::string("no command given")
+                        : left.front().starts_with('-') ? "unknown option '" + left.front() + "'"
+                                                        : "unknown command '" + left.front() + "'";
+  message += "; the commands are";
+  const char* separator = " ";
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+    message.append(separator).append(command->get_name());
+    separator = ", ";
+  }
+  return message;
 }
 
 // The show that --show names, its values checked.
@@ -88,11 +145,18 @@ int run(int argc, char** argv) {
   addFormat(list, listFormat);
   CLI::Option* listOfShow = addShow(
       list, listShowKey, "only the bookings of this show: its date as written, time and house");
+  list->callback([&] {
+    if (listOfShow->count() > 0 && listShowKey.size() != 3) {
+      throw CLI::ValidationError(showUsage(false));
+    }
+  });
 
   std::vector<std::string> findNumbers;
   std::string findFormat = "table";
   CLI::App* find = app.add_subcommand("find", "the bookings with one of these booking numbers");
-  find->add_option("NUMBER", findNumbers, "booking numbers, compared as text")->required();
+  find->add_option("NUMBER", findNumbers, "booking numbers, compared as text")
+      ->required()
+      ->check(bookingNumber());
   addFormat(find, findFormat);
 
   std::vector<std::string> cancelNumbers;
@@ -102,16 +166,18 @@ int run(int argc, char** argv) {
   bool dryRun = false;
   std::string cancelFormat = "table";
   CLI::App* cancel = app.add_subcommand("cancel", "remove bookings from the ticket file");
-  CLI::Option* cancelNumber =
-      cancel->add_option("NUMBER", cancelNumbers, "their booking numbers, each to be found");
-  CLI::Option* cancelAt =
-      cancel->add_option("--line", cancelLine, "the one whose number stands on line N");
+  cancel->add_option("NUMBER", cancelNumbers, "their booking numbers, each to be found")
+      ->check(bookingNumber());
+  CLI::Option* cancelAt = addLine(cancel, cancelLine);
   CLI::Option* every = cancel->add_flag("--all", cancelAll, "every booking with each number");
   cancelAt->excludes(every);
   CLI::Option* cancelOfShow = addShow(
       cancel, cancelShowKey, "every booking of this show: its date as written, time and house");
-  cancelOfShow->excludes(cancelNumber)->excludes(cancelAt)->excludes(every);
   cancel->callback([&] {
+    if (cancelOfShow->count() > 0 && (cancelShowKey.size() != 3 || !cancelNumbers.empty() ||
+                                      cancelAt->count() > 0 || cancelAll)) {
+      throw CLI::ValidationError(showUsage(true));
+    }
     if (cancelNumbers.empty() && cancelShowKey.empty())
       throw CLI::RequiredError("NUMBER or --show");
     if (cancelAt->count() > 0 && cancelNumbers.size() > 1) {
@@ -126,14 +192,17 @@ int run(int argc, char** argv) {
   std::vector<std::string> changes;
   std::string amendFormat = "table";
   CLI::App* amend = app.add_subcommand("amend", "change fields of a booking");
-  amend->add_option("NUMBER", amendNumber, "its booking number")->required();
-  CLI::Option* amendAt =
-      amend->add_option("--line", amendLine, "the one whose number stands on line N");
+  amend->add_option("NUMBER", amendNumber, "its booking number")
+      ->required()
+      ->check(bookingNumber());
+  CLI::Option* amendAt = addLine(amend, amendLine);
   amend
       ->add_option("FIELD=VALUE", changes,
                    "booking, customer, movie, date, time, guests, house, type or fee, and its "
                    "new value")
       ->required();
+  bool amendDryRun = false;
+  amend->add_flag("--dry-run", amendDryRun, "show the booking as it would stand; change nothing");
   addFormat(amend, amendFormat);
 
   bool duplicates = false;
@@ -172,21 +241,33 @@ int run(int argc, char** argv) {
       shows->add_option("--movie", showsMovie, "only the shows with a booking for this movie");
   addFormat(shows, showsFormat);
 
+  Output out(STDOUT_FILENO);
+  Output err(STDERR_FILENO);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
-    std::cerr << "velvarin-admin: " << e.what() << "\n"
-              << "Try 'velvarin-admin --help' for more information.\n";
+    const AdminRun said{file, out, err, {}, houses};
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      // --help and --version: their text is output like any other, and
+      // output that cannot be written is said.
+      std::ostringstream text;
+      app.exit(e, text, std::cerr);
+      out << text.str();
+      return said.finish(0);
+    }
+    said.say(e.get_name() == "RequiredError" && app.get_subcommands().empty() ? commandMissing(app)
+                                                                              : e.what());
+    err << "Try 'velvarin-admin --help' for more information.\n";
+    err.flush();
     return 2;
   }
 
   // A reader gone from standard output must not end a cancel or amend
   // unheard once the file is changed: the failed write says so instead.
-  if ((cancel->parsed() && !dryRun) || amend->parsed()) std::signal(SIGPIPE, SIG_IGN);
+  if ((cancel->parsed() && !dryRun) || (amend->parsed() && !amendDryRun)) {
+    std::signal(SIGPIPE, SIG_IGN);
+  }
 
-  Output out(STDOUT_FILENO);
-  Output err(STDERR_FILENO);
   AdminRun run{file, out, err, {}, houses, terminalColumns()};
   auto pickOf = [](const CLI::Option* line, std::uint64_t value, bool all) {
     Pick which;
@@ -208,7 +289,7 @@ int run(int argc, char** argv) {
                          kFormats.at(cancelFormat));
   }
   if (amend->parsed()) {
-    return amendBooking(run, amendNumber, pickOf(amendAt, amendLine, false), changes,
+    return amendBooking(run, amendNumber, pickOf(amendAt, amendLine, false), changes, amendDryRun,
                         kFormats.at(amendFormat));
   }
   if (check->parsed()) return checkFile(run, duplicates);
@@ -217,9 +298,11 @@ int run(int argc, char** argv) {
   ReportOptions options;
   options.by = *fieldNamed(by);
   options.how = kFormats.at(reportFormat);
+  // An empty day given is no day either.
+  const CLI::App* ranged = shows->parsed() ? shows : report;
   for (auto [text, day, name] :
        {std::tuple{&from, &options.from, "--from"}, std::tuple{&to, &options.to, "--to"}}) {
-    if (text->empty()) continue;
+    if (ranged->get_option(name)->count() == 0) continue;
     *day = dayNumber(*text);
     if (!*day) {
       run.say(std::string(name) + " '" + *text + "' is not a day written DD-MM-YYYY");

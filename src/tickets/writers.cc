@@ -291,6 +291,7 @@ LockedFile lockTicketFile(const std::string& path, int flags, const WriterSetup&
       if (errno == ELOOP && ++changedToLink < 3) continue;
       file.missing = errno == ENOENT;
       file.status.error = errno;
+      if (errno == EISDIR) file.status.refusal = FileRefusal::notRegular;
       return file;
     }
     struct stat held {};
@@ -300,7 +301,7 @@ LockedFile lockTicketFile(const std::string& path, int flags, const WriterSetup&
       return file;
     }
     if (!S_ISREG(held.st_mode)) {
-      file.status.error = EINVAL;
+      file.status = {EINVAL, FileRefusal::notRegular};
       return file;
     }
     if (int error = waitForLock(file.fd.get(), file.target, setup.lockWait, calls)) {
@@ -555,19 +556,35 @@ FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
   // leaves at most one behind, and the next rewrite, holding the lock,
   // clears it away.
   const std::string temporary = rewriteTemporary(file.target);
-  if (unlink(temporary.c_str()) != 0 && errno != ENOENT) return {errno};
+  // A failure is told of what failed: the temporary file, or the directory
+  // where a name could not be made or changed (EACCES).
+  auto failed = [&](int error, FilePart part) {
+    if (error == EACCES) part = FilePart::directory;
+    FileStatus status{error, FileRefusal::none, part};
+    if (part != FilePart::ticketFile) {
+      status.name = part == FilePart::temporary ? temporary : directoryOf(file.target);
+      // The walk along the links starts a relative path at ".".
+      if (!path.starts_with("./") && status.name.starts_with("./")) status.name.erase(0, 2);
+    }
+    return status;
+  };
+  if (unlink(temporary.c_str()) != 0 && errno != ENOENT) return failed(errno, FilePart::temporary);
   // Armed before the file exists, so that no moment is left without it.
   TemporaryGuard guard(temporary);
   UniqueFd out(open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!out.isOpen()) return {errno};
+  if (!out.isOpen()) return failed(errno, FilePart::temporary);
   FileStatus status = keepOwner(out.get(), old);
   // Writers that come while this one works wait on the new file's lock,
   // and take it as soon as the new file is in place.
-  if (status.ok() && calls.flock(out.get(), LOCK_EX) != 0) status.error = errno;
+  if (status.ok() && calls.flock(out.get(), LOCK_EX) != 0) {
+    status = failed(errno, FilePart::temporary);
+  }
   if (status.ok()) status = transform(file.fd.get(), out.get());
-  if (status.ok() && (fchmod(out.get(), old.st_mode & 07777) != 0 || calls.fsync(out.get()) != 0 ||
-                      rename(temporary.c_str(), file.target.c_str()) != 0)) {
-    status.error = errno;
+  if (status.ok() && (fchmod(out.get(), old.st_mode & 07777) != 0 || calls.fsync(out.get()) != 0)) {
+    status = failed(errno, FilePart::temporary);
+  }
+  if (status.ok() && rename(temporary.c_str(), file.target.c_str()) != 0) {
+    status = failed(errno, FilePart::ticketFile);
   }
   if (!status.ok()) {
     unlink(temporary.c_str());
@@ -576,5 +593,7 @@ FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
   guard.release();
   // Both locks are released only now, so that writers that waited find
   // the new file in place and synced.
-  return {syncDirectory(file.target, calls)};
+  if (const int error = syncDirectory(file.target, calls))
+    return failed(error, FilePart::directory);
+  return {};
 }

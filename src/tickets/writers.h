@@ -18,12 +18,24 @@ enum class FileRefusal {
   otherOwner,     // the rewritten file would belong to another user
   otherGroup,     // the rewritten file would belong to another group
   noSeats,        // the booking would take its show past the house's seats
+  notRegular,     // a directory, a device or a FIFO, where a booking could never be read back
+};
+
+// What a change failed on, when it was not the ticket file itself.
+enum class FilePart {
+  ticketFile,
+  temporary,  // a rewrite's temporary file, or whatever stands at its name
+  directory,  // the directory that holds the ticket file
 };
 
 // The outcome of a change to the ticket file.
 struct FileStatus {
-  int error = 0;                            // the errno that stopped the change; 0 once it is made
-  FileRefusal refusal = FileRefusal::none;  // set, with error EPERM, for a refusal
+  int error = 0;  // the errno that stopped the change; 0 once it is made
+  // Set for a refusal, with error EPERM (for notRegular, the errno that
+  // told it: EISDIR or EINVAL).
+  FileRefusal refusal = FileRefusal::none;
+  FilePart part = FilePart::ticketFile;
+  std::string name{};  // the path of that part, when it is not the ticket file
   [[nodiscard]] bool ok() const { return error == 0; }
 };
 
