@@ -18,6 +18,7 @@
 #include "admin/commands.h"
 #include "admin/output.h"
 #include "admin/text.h"
+#include "admin_files.h"
 #include "in_process.h"
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -25,11 +26,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-const std::string kAda = "42\nAda Lovelace\nZootopia\n24-12-2026\n1930\n2\n3\nAdult\n150\n\n";
-const std::string kBob = "7\nBob, \"B\"\nIT\n01-01-2026\n1000\n1\n1\nVIP\n10\n\n";
-const std::string kJo = "42\nJos\xC3\xA9\nZootopia\n25-12-2026\n2000\n4\n3\nChild\n90\n\n";
-const std::string kThree = kAda + kBob + kJo;
 
 // A hand-edited file: CRLF lines, a number with text after it, a long
 // name, a NUL, bytes that are not UTF-8, blank lines, a record cut short.
@@ -365,28 +361,6 @@ TEST_F(AdminFiles, LeftoverTemporaryFileIsClearedByTheNextRewrite) {
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(readFile("ticket.txt"), kAda + kJo);
   EXPECT_FALSE(std::filesystem::exists(path("ticket.txt.velvarin-new")));
-}
-
-// `text` with every line ending in CR LF.
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-// check's lines for `dir`'s ticket file.
-std::vector<std::string> checkLines(const std::string& dir) {
-  std::vector<std::string> lines;
-  const std::string all = runAdmin(dir, {"check"}).output;
-  for (std::size_t at = 0; at < all.size();) {
-    const std::size_t end = all.find('\n', at) + 1;
-    lines.push_back(all.substr(at, end - at));
-    at = end;
-  }
-  return lines;
 }
 
 // A cancel takes the empty line after a booking, "\n" or "\r\n", as check
