@@ -3,6 +3,8 @@
 #ifndef VELVARIN_TESTS_ADMIN_FILES_H_
 #define VELVARIN_TESTS_ADMIN_FILES_H_
 
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,20 @@ inline const std::string kAda =
 inline const std::string kBob = "7\nBob, \"B\"\nIT\n01-01-2026\n1000\n1\n1\nVIP\n10\n\n";
 inline const std::string kJo = "42\nJos\xC3\xA9\nZootopia\n25-12-2026\n2000\n4\n3\nChild\n90\n\n";
 inline const std::string kThree = kAda + kBob + kJo;
+
+// A command run on a ticket file, and what it must do.
+struct Case {
+  const char* name;
+  std::string file;
+  std::vector<std::string> args;
+  std::string output;
+  int status;
+  bool errors;                       // something on standard error
+  std::optional<std::string> after;  // the file after, if it changed
+};
+
+// A case is named by its name alone.
+inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // `text` with every line ending in CR LF.
 inline std::string crlf(const std::string& text) {

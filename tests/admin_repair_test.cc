@@ -25,106 +25,90 @@ const std::string kCutShortMessage =
     "booking cut short: empty customer, movie, date, time, guests, house, type and fee lines "
     "added, and the empty line after it\n";
 
-struct Case {
-  const char* name;
-  std::string file;
-  std::vector<std::string> args;
-  std::string output;
-  int status;
-  std::optional<std::string> after;  // the file after, if it changed
-};
+// A file with a change of every kind that stands between bookings, and
+// what repair says of it.
+const std::string kEverything = "\n" + crlf(kAda) + "\n" + cut(kBob, 1) + cut(kJo, 2);
+const std::string kEverythingTold =
+    "ticket.txt:1: blank line removed\n"
+    "ticket.txt:2: CR LF line end made LF here and on 9 later lines\n"
+    "ticket.txt:12: blank line removed\n"
+    "ticket.txt:21: empty line added after the booking\n"
+    "ticket.txt:30: line break added at the end of the file\n"
+    "ticket.txt:30: empty line added after the booking\n";
 
 const std::vector<std::string> kRepair = {"repair"};
 const std::vector<std::string> kDryRun = {"repair", "--dry-run"};
 
 const Case kCases[] = {
-    {"AlreadyAsVelvarinWritesIt", kThree, kRepair, "", 0, {}},
-    {"EmptyFile", "", kRepair, "", 0, {}},
-    {"DryRunOfAFileAsVelvarinWritesIt", kThree, kDryRun, "", 0, {}},
+    {"AlreadyAsVelvarinWritesIt", kThree, kRepair, "", 0, false, {}},
+    {"EmptyFile", "", kRepair, "", 0, false, {}},
+    {"DryRunOfAFileAsVelvarinWritesIt", kThree, kDryRun, "", 0, false, {}},
     {"CrLfLineEndsToldInOneLine", crlf(kThree), kRepair,
-     "ticket.txt:1: CR LF line end made LF here and on 29 later lines\n", 0, kThree},
+     "ticket.txt:1: CR LF line end made LF here and on 29 later lines\n", 0, false, kThree},
     {"DryRunTellsAndChangesNothing",
      crlf(kThree),
      kDryRun,
      "ticket.txt:1: CR LF line end made LF here and on 29 later lines\n",
      1,
+     false,
      {}},
     {"OneCrLfLine", kAda + cut(kBob, 2) + "\r\n\n" + kJo, kRepair,
-     "ticket.txt:19: CR LF line end made LF\n", 0, kThree},
+     "ticket.txt:19: CR LF line end made LF\n", 0, false, kThree},
     {"BlankLinesBeforeTheFirstBooking", "\n \t\n\r\n" + kThree, kRepair,
-     "ticket.txt:1: 3 blank lines removed\n", 0, kThree},
+     "ticket.txt:1: 3 blank lines removed\n", 0, false, kThree},
     {"BlankLinesBetweenBookings", kAda + "\n" + kBob + "\n\n" + kJo, kRepair,
-     "ticket.txt:11: blank line removed\nticket.txt:22: 2 blank lines removed\n", 0, kThree},
+     "ticket.txt:11: blank line removed\nticket.txt:22: 2 blank lines removed\n", 0, false, kThree},
     {"BlankLinesAtTheEnd", kThree + "\n \n\t", kRepair, "ticket.txt:31: 3 blank lines removed\n", 0,
-     kThree},
-    {"OnlyBlankLines", "\n \n\r\n", kRepair, "ticket.txt:1: 3 blank lines removed\n", 0, ""},
+     false, kThree},
+    {"OnlyBlankLines", "\n \n\r\n", kRepair, "ticket.txt:1: 3 blank lines removed\n", 0, false, ""},
     {"WhiteSpaceOnTheEmptyLine", cut(kAda, 1) + " \t\n" + kBob + cut(kJo, 1) + "\r\r\n", kRepair,
      "ticket.txt:10: white space removed from the empty line after the booking\n"
      "ticket.txt:30: white space removed from the empty line after the booking\n",
-     0, kThree},
+     0, false, kThree},
     {"NoEmptyLineBetweenBookings", cut(kAda, 1) + kBob + kJo, kRepair,
-     "ticket.txt:9: empty line added after the booking\n", 0, kThree},
+     "ticket.txt:9: empty line added after the booking\n", 0, false, kThree},
     {"NoEmptyLineAtTheEnd", cut(kThree, 1), kRepair,
-     "ticket.txt:29: empty line added after the booking\n", 0, kThree},
+     "ticket.txt:29: empty line added after the booking\n", 0, false, kThree},
     {"NoFinalLineBreak", cut(kThree, 2), kRepair,
      "ticket.txt:29: line break added at the end of the file\n"
      "ticket.txt:29: empty line added after the booking\n",
-     0, kThree},
+     0, false, kThree},
     {"CutShortInALine", kAda + "7\nBob, \"B\"\nIT", kRepair,
      "ticket.txt:13: line break added at the end of the file\n"
      "ticket.txt:13: booking cut short: empty date, time, guests, house, type and fee lines "
      "added, and the empty line after it\n",
-     0, kAda + "7\nBob, \"B\"\nIT\n\n\n\n\n\n\n\n"},
+     0, false, kAda + "7\nBob, \"B\"\nIT\n\n\n\n\n\n\n\n"},
     {"CutShortAfterALineBreak", kAda + "7\nBob\n", kRepair,
      "ticket.txt:12: booking cut short: empty movie, date, time, guests, house, type and fee "
      "lines added, and the empty line after it\n",
-     0, kAda + "7\nBob\n\n\n\n\n\n\n\n\n"},
+     0, false, kAda + "7\nBob\n\n\n\n\n\n\n\n\n"},
     {"CutShortLackingOnlyItsFee", cut(kAda, 5), kRepair,
      "ticket.txt:8: booking cut short: empty fee line added, and the empty line after it\n", 0,
-     cut(kAda, 5) + "\n\n"},
+     false, cut(kAda, 5) + "\n\n"},
     {"CutShortToItsNumber", "42", kRepair,
      "ticket.txt:1: line break added at the end of the file\nticket.txt:1: " + kCutShortMessage, 0,
-     "42" + std::string(10, '\n')},
+     false, "42" + std::string(10, '\n')},
     // A CR that ends the file is what is left of a CR LF line end.
     {"CutShortInACrLfLine", crlf(kAda) + "7\r\nBob\r", kRepair,
      "ticket.txt:1: CR LF line end made LF here and on 11 later lines\n"
      "ticket.txt:12: line break added at the end of the file\n"
      "ticket.txt:12: booking cut short: empty movie, date, time, guests, house, type and fee "
      "lines added, and the empty line after it\n",
-     0, kAda + "7\nBob\n\n\n\n\n\n\n\n\n"},
+     0, false, kAda + "7\nBob\n\n\n\n\n\n\n\n\n"},
     {"WhiteSpaceAroundTheBookingNumber", " \t42 \t\n" + kAda.substr(3) + "\v7\r\n" + kBob.substr(2),
      kRepair,
      "ticket.txt:1: white space before the booking number removed\n"
      "ticket.txt:1: white space after the booking number removed\n"
      "ticket.txt:11: white space before the booking number removed\n"
      "ticket.txt:11: CR LF line end made LF\n",
-     0, kAda + kBob},
+     0, false, kAda + kBob},
     // Text after the number is not white space: it stays, and check says so.
     {"TextAfterTheBookingNumberStays", crlf("42 x" + kAda.substr(2)), kRepair,
-     "ticket.txt:1: CR LF line end made LF here and on 9 later lines\n", 0,
+     "ticket.txt:1: CR LF line end made LF here and on 9 later lines\n", 0, false,
      "42 x" + kAda.substr(2)},
-    {"EverythingInLineOrder", "\n" + crlf(kAda) + "\n" + cut(kBob, 1) + cut(kJo, 2), kRepair,
-     "ticket.txt:1: blank line removed\n"
-     "ticket.txt:2: CR LF line end made LF here and on 9 later lines\n"
-     "ticket.txt:12: blank line removed\n"
-     "ticket.txt:21: empty line added after the booking\n"
-     "ticket.txt:30: line break added at the end of the file\n"
-     "ticket.txt:30: empty line added after the booking\n",
-     0, kThree},
-    {"EverythingInLineOrderDryRun",
-     "\n" + crlf(kAda) + "\n" + cut(kBob, 1) + cut(kJo, 2),
-     kDryRun,
-     "ticket.txt:1: blank line removed\n"
-     "ticket.txt:2: CR LF line end made LF here and on 9 later lines\n"
-     "ticket.txt:12: blank line removed\n"
-     "ticket.txt:21: empty line added after the booking\n"
-     "ticket.txt:30: line break added at the end of the file\n"
-     "ticket.txt:30: empty line added after the booking\n",
-     1,
-     {}},
+    {"EverythingInLineOrder", kEverything, kRepair, kEverythingTold, 0, false, kThree},
+    {"EverythingInLineOrderDryRun", kEverything, kDryRun, kEverythingTold, 1, false, {}},
 };
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // What check says of a file's layout, which repair leaves nothing of.
 bool aboutLayout(const std::string& line) {
@@ -158,7 +142,7 @@ TEST_P(Repair, RewritesOnlyTheLayout) {
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.output, c.output);
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(!run.errors.empty(), c.errors) << run.errors;
   EXPECT_EQ(readFile("ticket.txt"), c.after.value_or(c.file));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
   const struct stat now = stated();

@@ -34,16 +34,6 @@ const std::string kEdited =
     std::string(30, 'N') + "\nM\0V\n02-13-2026\n1000\n1\n1\nTwo words\n5\n"s +
     "9\nBad\xFF\nIT\n03-03-2026\n1100\n1\n1\nT\n7\n\n" + "10\nCut\nIT";
 
-struct Case {
-  const char* name;
-  std::string file;
-  std::vector<std::string> args;
-  std::string output;
-  int status;
-  bool errors;                       // something on standard error
-  std::optional<std::string> after;  // the file after, if it changed
-};
-
 const Case kCases[] = {
     // Listing.
     {"ListTable",
@@ -298,8 +288,6 @@ const Case kCases[] = {
     {"LineAndAllTogether", kThree, {"cancel", "42", "--all", "--line", "1"}, "", 2, true, {}},
     {"OtherFile", kThree, {"-f", "other.txt", "list"}, "", 2, true, {}},
 };
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class Commands : public ScratchDirTest, public ::testing::WithParamInterface<Case> {};
 

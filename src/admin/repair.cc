@@ -3,6 +3,7 @@
 // line after each, a last booking cut short completed, a final line break.
 // No field's text changes otherwise.
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -245,6 +246,29 @@ bool tell(const AdminRun& run, int fd, std::uint64_t crLines) {
   return readThrough(fd, layout, {});
 }
 
+// The file `locked`, which the name `file` leads to, opened once more for
+// reading: the changes are told from it after the rewrite, and a copy of
+// `locked` would hold the old file's lock all the while, keeping waiting
+// writers from the new file. Not open, with errno set, if the name leads
+// elsewhere.
+UniqueFd openAgain(const std::string& file, int locked) {
+  UniqueFd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.isOpen()) return fd;
+  struct stat opened {};
+  struct stat held {};
+  int error = 0;
+  if (fstat(fd.get(), &opened) != 0 || fstat(locked, &held) != 0) {
+    error = errno;
+  } else if (opened.st_dev != held.st_dev || opened.st_ino != held.st_ino) {
+    error = ESTALE;
+  }
+  if (error != 0) {
+    fd.reset();
+    errno = error;
+  }
+  return fd;
+}
+
 }  // namespace
 
 int repairFile(const AdminRun& run, bool dryRun) {
@@ -269,7 +293,7 @@ int repairFile(const AdminRun& run, bool dryRun) {
   const FileStatus status = rewriteTicketFile(
       run.file,
       [&](int oldFd, int newFd) {
-        old = UniqueFd(fcntl(oldFd, F_DUPFD_CLOEXEC, 0));
+        old = openAgain(run.file, oldFd);
         if (!old.isOpen()) return FileStatus{errno};
         Output out(newFd);
         Layout layout(&out, {}, 0);
