@@ -223,6 +223,7 @@ class Layout {
 // Reads the file `fd` from its start through `layout`, until `stop` says
 // so after a record; false if reading failed.
 bool readThrough(int fd, Layout& layout, const std::function<bool()>& stop) {
+  // Without a limit no record comes cut: each lies whole in the buffer.
   RecordStream stream(fd);
   stream.onGap([&](std::string_view piece, std::uint64_t line) { layout.gap(piece, line); });
   while (const RawRecord* r = stream.readRecord()) {
