@@ -1,7 +1,9 @@
 // Arbitrary bytes as a ticket file, through velvarin-admin's list in every
-// format, check and report. Nothing may crash; every JSON line must parse
-// and CSV must read back to the fields that a plain reading of the file
-// gives.
+// format, check, report and repair. Nothing may crash; every JSON line must
+// parse and CSV must read back to the fields that a plain reading of the
+// file gives; repair must keep those fields but for the CR of a CR LF line
+// end, and leave a file that it repairs no further and whose layout check
+// finds nothing to say of.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -90,17 +92,19 @@ std::string asJsonReads(const std::string& text) {
       .get<std::string>();
 }
 
-// Runs `command` with its output in memory; returns that output.
+// Runs `command` with its output in memory; returns that output, and its
+// exit status in `status` if given.
 template <typename Command>
-std::string outputOf(const std::string& path, Command command) {
+std::string outputOf(const std::string& path, Command command, int* status = nullptr) {
   UniqueFd out = memoryFile();
   static const int discard = open("/dev/null", O_WRONLY | O_CLOEXEC);
   Output screen(out.get());
   Output errors(discard);
   AdminRun run{path, screen, errors, {}, {}};
-  int status = command(run);
+  const int ended = command(run);
   screen.flush();
-  if (status < 0 || status > 2) broken("exit status out of range");
+  if (ended < 0 || ended > 2) broken("exit status out of range");
+  if (status != nullptr) *status = ended;
   return contentOf(out.get());
 }
 
@@ -152,6 +156,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return reportTakings(run, options);
       });
     }
+  }
+
+  const std::string before = readBytes(path);
+  int status = -1;
+  const std::string told = outputOf(
+      path, [](const AdminRun& run) { return repairFile(run, true); }, &status);
+  if (readBytes(path) != before) broken("repair --dry-run changed the file");
+  if (status != (told.empty() ? 0 : 1)) broken("repair --dry-run: status and output disagree");
+  if (outputOf(
+          path, [](const AdminRun& run) { return repairFile(run, false); }, &status) != told ||
+      status != 0) {
+    broken("repair told otherwise than its dry run, or failed");
+  }
+  if (told.empty() != (readBytes(path) == before)) broken("repair changed what it did not tell");
+  std::vector<fields> repaired = plainReading(path);
+  if (repaired.size() != expected.size()) broken("repair: records differ");
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    for (std::size_t f = 0; f < 9; ++f) {
+      if (repaired[i][f] != withoutCrLf(expected[i][f])) broken("repair changed a field");
+    }
+  }
+  const std::string after = readBytes(path);
+  if (!outputOf(
+           path, [](const AdminRun& run) { return repairFile(run, false); }, &status)
+           .empty() ||
+      status != 0 || readBytes(path) != after) {
+    broken("a repaired file is repaired again");
+  }
+  const std::string checked =
+      outputOf(path, [](const AdminRun& run) { return checkFile(run, false); });
+  for (const char* layout :
+       {": booking not followed by exactly one empty line\n", ": last line has no line break\n",
+        ": booking cut short by the end of the file\n"}) {
+    if (checked.find(layout) != std::string::npos) broken("check finds a repaired layout wrong");
   }
   return 0;
 }

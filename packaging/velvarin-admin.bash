@@ -4,11 +4,11 @@ _velvarin_admin() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="list find cancel amend check report houses shows"
+  local commands="list find cancel amend check repair report houses shows"
   local command="" word
   for word in "${words[@]:1:cword-1}"; do
     case $word in
-      list | find | cancel | amend | check | report | houses | shows) command=$word && break ;;
+      list | find | cancel | amend | check | repair | report | houses | shows) command=$word && break ;;
     esac
   done
 
@@ -38,6 +38,7 @@ _velvarin_admin() {
     cancel) options="--line --all --show --dry-run --format --help" ;;
     amend) options="--line --dry-run --format --help" ;;
     check) options="--duplicates --help" ;;
+    repair) options="--dry-run --help" ;;
     report) options="--by --from --to --format --help" ;;
     houses) options="--format --help" ;;
     shows) options="--from --to --house --movie --format --help" ;;

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "admin_files.h"
 #include "in_child.h"
 #include "record_check.h"
 #include "run_program.h"
@@ -252,8 +254,9 @@ TEST_F(AdminRobustness, LongBookingIsHeldOnce) {
   // Kept on disk, not in this process: a child's peak counts what it had
   // from its parent before it ran the program. Control bytes, which a table
   // shows in caret notation, twice as wide.
-  writeFile("long.txt",
-            booking(41, "Ada") + booking(42, std::string(kLong, '\x01')) + booking(43, "Bob"));
+  // A blank line too many at the end gives repair its rewrite to make.
+  writeFile("long.txt", booking(41, "Ada") + booking(42, std::string(kLong, '\x01')) +
+                            booking(43, "Bob") + "\n");
   const std::vector<std::vector<std::string>> commands = {
       {"list"},
       {"list", "--format", "csv"},
@@ -264,7 +267,9 @@ TEST_F(AdminRobustness, LongBookingIsHeldOnce) {
       {"cancel", "42"},
       {"amend", "42", "fee=1"},
       {"cancel", "--show", "24-12-2026", "1930", "3"},
-      {"cancel", "43", "42"}};
+      {"cancel", "43", "42"},
+      {"repair", "--dry-run"},
+      {"repair"}};
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : std::string()));
     std::filesystem::copy_file(dir_ / "long.txt", dir_ / "ticket.txt",
@@ -280,6 +285,72 @@ TEST_F(AdminRobustness, LongBookingIsHeldOnce) {
     EXPECT_LT(static_cast<std::size_t>(usage.ru_maxrss), (kLong + (std::size_t{24} << 20)) / 1024);
 #endif
   }
+}
+
+// The peak memory, in KiB, of velvarin-admin run with `args` in `dir`,
+// which must succeed.
+long peakKiB(const std::string& dir, const std::vector<std::string>& args) {
+  const pid_t pid = startAdmin(dir, args);
+  int status = 0;
+  rusage usage{};
+  EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return usage.ru_maxrss;
+}
+
+// Whether the files at `a` and `b` hold the same bytes, read a block at a
+// time.
+bool sameBytes(const std::string& a, const std::string& b) {
+  std::ifstream first(a, std::ios::binary);
+  std::ifstream second(b, std::ios::binary);
+  std::string x(1 << 20, '\0');
+  std::string y(1 << 20, '\0');
+  while (first && second) {
+    first.read(x.data(), static_cast<std::streamsize>(x.size()));
+    second.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (first.gcount() != second.gcount() ||
+        x.compare(0, static_cast<std::size_t>(first.gcount()), y, 0,
+                  static_cast<std::size_t>(second.gcount())) != 0) {
+      return false;
+    }
+  }
+  return first.eof() && second.eof();
+}
+
+// Promise: repair holds no more than a cancel, however much it changes: on
+// a CR LF file of a million bookings (70 MB), with a blank line too many
+// after each, it rewrites every line and tells a change per booking as it
+// goes.
+TEST_F(AdminRobustness, RepairHoldsAsLittleAsACancel) {
+  // Made in a child of its own, which writes the file as edited and as
+  // velvarin writes it: a child's peak counts what it had from its parent,
+  // and this process is to hold little more than the program's own peak.
+  auto edited = [&] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      std::ofstream file(ticketPath(), std::ios::binary);
+      std::ofstream written(path("written.txt"), std::ios::binary);
+      for (int n = 1; n <= 1000000; ++n) {
+        const std::string b = booking(n % 9999 + 1, "Name " + std::to_string(n));
+        file << crlf(b) << "\r\n";
+        written << b;
+      }
+      file.close();
+      written.close();
+      _exit(file && written ? 0 : 1);
+    }
+    ASSERT_EQ(waitStatus(pid), 0);
+  };
+  edited();
+  const long cancel = peakKiB(dir_.string(), {"cancel", "2", "--line", "1"});
+  edited();
+  const long repair = peakKiB(dir_.string(), {"repair"});
+  EXPECT_TRUE(sameBytes(ticketPath(), path("written.txt")));
+  RecordProperty("cancel_peak_kib", static_cast<int>(cancel));
+  RecordProperty("repair_peak_kib", static_cast<int>(repair));
+#ifndef VELVARIN_ASAN
+  EXPECT_LT(repair, cancel + 1024) << "repair took " << repair << " KiB, cancel " << cancel;
+#endif
 }
 
 TEST_F(AdminRobustness, RefusedRewritesSayWhy) {

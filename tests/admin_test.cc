@@ -19,6 +19,7 @@
 #include "admin/output.h"
 #include "admin/table.h"
 #include "admin/text.h"
+#include "admin_files.h"
 #include "in_process.h"
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -27,27 +28,12 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kAda = "42\nAda Lovelace\nZootopia\n24-12-2026\n1930\n2\n3\nAdult\n150\n\n";
-const std::string kBob = "7\nBob, \"B\"\nIT\n01-01-2026\n1000\n1\n1\nVIP\n10\n\n";
-const std::string kJo = "42\nJos\xC3\xA9\nZootopia\n25-12-2026\n2000\n4\n3\nChild\n90\n\n";
-const std::string kThree = kAda + kBob + kJo;
-
 // A hand-edited file: CRLF lines, a number with text after it, a long
 // name, a NUL, bytes that are not UTF-8, blank lines, a record cut short.
 const std::string kEdited =
     "\n5 x\r\nAnn\r\nIT\r\n01-01-2026\r\n0900\r\n+1\r\n2\r\nVIP\r\n-0\r\n\r\n\n" + "6\n"s +
     std::string(30, 'N') + "\nM\0V\n02-13-2026\n1000\n1\n1\nTwo words\n5\n"s +
     "9\nBad\xFF\nIT\n03-03-2026\n1100\n1\n1\nT\n7\n\n" + "10\nCut\nIT";
-
-struct Case {
-  const char* name;
-  std::string file;
-  std::vector<std::string> args;
-  std::string output;
-  int status;
-  bool errors;                       // something on standard error
-  std::optional<std::string> after;  // the file after, if it changed
-};
 
 const Case kCases[] = {
     // Listing.
@@ -388,8 +374,6 @@ const Case kCases[] = {
     {"OtherFile", kThree, {"-f", "other.txt", "list"}, "", 2, true, {}},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
 class Commands : public ScratchDirTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(Commands, BehaveByteForByte) {
@@ -466,7 +450,7 @@ TEST_F(AdminFiles, LeftoverTemporaryFileIsClearedByTheNextRewrite) {
 // usage error.
 TEST_F(AdminFiles, CommandLineMistakesAreNamed) {
   const std::string commands =
-      "; the commands are list, find, cancel, amend, check, report, "
+      "; the commands are list, find, cancel, amend, check, repair, report, "
       "houses, shows\nTry 'velvarin-admin --help' for more information.\n";
   const std::string tryHelp = "\nTry 'velvarin-admin --help' for more information.\n";
   auto notALine = [&](const std::string& text) {
@@ -546,28 +530,6 @@ TEST_F(AdminFiles, HelpAndVersionThatCannotBeWrittenFail) {
     EXPECT_EQ(run.status, 2);
   }
   close(full);
-}
-
-// `text` with every line ending in CR LF.
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-// check's lines for `dir`'s ticket file.
-std::vector<std::string> checkLines(const std::string& dir) {
-  std::vector<std::string> lines;
-  const std::string all = runAdmin(dir, {"check"}).output;
-  for (std::size_t at = 0; at < all.size();) {
-    const std::size_t end = all.find('\n', at) + 1;
-    lines.push_back(all.substr(at, end - at));
-    at = end;
-  }
-  return lines;
 }
 
 // A cancel takes the empty line after a booking, "\n" or "\r\n", as check

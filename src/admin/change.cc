@@ -401,8 +401,6 @@ int changeBookings(const AdminRun& run, const Wanted& wanted, const Editor& chan
 
 }  // namespace
 
-// Says that the report of a change made could not be read back; returns
-// the exit status.
 int reportLost(const AdminRun& run, std::string_view done) {
   run.say(run.file + ": " + std::strerror(EIO) + " (" + std::string(done) + ")");
   return 2;

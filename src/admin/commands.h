@@ -91,6 +91,16 @@ int amendBooking(const AdminRun& run, const std::string& number, Pick which,
 
 int checkFile(const AdminRun& run, bool duplicates);
 
+// repair: makes the file read as velvarin writes it (LF line ends, one
+// empty line after each booking, a booking cut short completed) and tells
+// each change as FILE:LINE: what it changed; with `dryRun` only tells, with
+// status 1 when there is something to change.
+int repairFile(const AdminRun& run, bool dryRun);
+
+// Says that the report of a change made could not be written or read back,
+// `done` telling what was changed; returns the exit status.
+int reportLost(const AdminRun& run, std::string_view done);
+
 // A show date as a day count, for DD-MM-YYYY naming a real calendar day.
 std::optional<std::int64_t> dayNumber(std::string_view date);
 // Whether the show date `date` lies within the days `from` to `to`: always
@@ -99,7 +109,10 @@ std::optional<bool> withinDays(std::string_view date, std::optional<std::int64_t
                                std::optional<std::int64_t> to);
 // Says how many bookings could not be counted, because of `why` or, within
 // a range of days, a date that is no day; nothing when there are none.
-void sayLeftOut(const AdminRun& run, std::uint64_t count, std::string_view why, bool ranged);
+// `forCr` of them would be counted but for the CR of CR LF line ends, which
+// repair takes away.
+void sayLeftOut(const AdminRun& run, std::uint64_t count, std::string_view why, bool ranged,
+                std::uint64_t forCr = 0);
 
 struct ReportOptions {
   Field by = Field::movie;

@@ -1,5 +1,5 @@
 // velvarin-admin: the manager's tool for the ticket file: list, find,
-// cancel, amend, check, report, and the houses and their shows.
+// cancel, amend, check, repair, report, and the houses and their shows.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -209,6 +209,13 @@ int run(int argc, char** argv) {
   CLI::App* check = app.add_subcommand("check", "report what velvarin would never have written");
   check->add_flag("--duplicates", duplicates, "also warn of booking numbers used twice");
 
+  bool repairDryRun = false;
+  CLI::App* repair = app.add_subcommand(
+      "repair",
+      "make a hand-edited file read as velvarin writes it: LF line ends, one empty line "
+      "after each booking");
+  repair->add_flag("--dry-run", repairDryRun, "tell what would change; change nothing");
+
   std::string by = "movie";
   std::string from;
   std::string to;
@@ -264,7 +271,8 @@ int run(int argc, char** argv) {
 
   // A reader gone from standard output must not end a cancel or amend
   // unheard once the file is changed: the failed write says so instead.
-  if ((cancel->parsed() && !dryRun) || (amend->parsed() && !amendDryRun)) {
+  if ((cancel->parsed() && !dryRun) || (amend->parsed() && !amendDryRun) ||
+      (repair->parsed() && !repairDryRun)) {
     std::signal(SIGPIPE, SIG_IGN);
   }
 
@@ -293,6 +301,7 @@ int run(int argc, char** argv) {
                         kFormats.at(amendFormat));
   }
   if (check->parsed()) return checkFile(run, duplicates);
+  if (repair->parsed()) return repairFile(run, repairDryRun);
   if (houseList->parsed()) return listHouses(run, kFormats.at(housesFormat));
 
   ReportOptions options;

@@ -45,10 +45,21 @@ std::optional<bool> withinDays(std::string_view date, std::optional<std::int64_t
   return (!from || *day >= *from) && (!to || *day <= *to);
 }
 
-void sayLeftOut(const AdminRun& run, std::uint64_t count, std::string_view why, bool ranged) {
+void sayLeftOut(const AdminRun& run, std::uint64_t count, std::string_view why, bool ranged,
+                std::uint64_t forCr) {
   if (count == 0) return;
-  run.say(std::to_string(count) + (count == 1 ? " booking" : " bookings") +
-          " left out: " + std::string(why) + (ranged ? ", or show date not a DD-MM-YYYY day" : ""));
+  std::string message = std::to_string(count) + (count == 1 ? " booking" : " bookings") +
+                        " left out: " + std::string(why) +
+                        (ranged ? ", or show date not a DD-MM-YYYY day" : "");
+  // A file that went through another editor keeps a CR in every number.
+  if (forCr > 0) {
+    const std::string which =
+        forCr == count ? (count == 1 ? "it is" : "all are")
+                       : std::to_string(forCr) + " of them " + (forCr == 1 ? "is" : "are");
+    message.append("; ").append(which).append(
+        " for CR LF line ends, which 'velvarin-admin repair' makes LF");
+  }
+  run.say(message);
 }
 
 namespace {
@@ -104,6 +115,7 @@ class Tally {
     std::optional<bool> within = withinDays(r[Field::date], options_.from, options_.to);
     if (!guests || !fee || !within) {
       ++leftOut;
+      if (countedWithoutCr(r)) ++leftOutForCr;
       return;
     }
     if (!*within) return;
@@ -145,8 +157,23 @@ class Tally {
 
   GroupTable groups;
   std::uint64_t leftOut = 0;
+  std::uint64_t leftOutForCr = 0;  // of them, those that repair would let in
 
  private:
+  // Whether the booking `r`, left out, would be counted but for the CR of
+  // CR LF line ends.
+  [[nodiscard]] bool countedWithoutCr(const RawRecord& r) const {
+    bool crs = false;
+    auto kept = [&](Field f) {
+      const std::string_view text = withoutCrLf(r[f]);
+      crs |= text.size() != r[f].size();
+      return text;
+    };
+    const bool counted = plainInt32(kept(Field::guests)) && plainInt32(kept(Field::fee)) &&
+                         withinDays(kept(Field::date), options_.from, options_.to);
+    return counted && crs;
+  }
+
   const ReportOptions& options_;
   const SeatsByHouse* seats_;
   std::size_t by_;
@@ -201,7 +228,7 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
   const std::optional<std::uint64_t> allSeats = counted.seat();
   const GroupTable& groups = counted.groups;
   sayLeftOut(run, counted.leftOut, "guests or fee not a 32-bit integer in plain decimal",
-             options.from || options.to);
+             options.from || options.to, counted.leftOutForCr);
 
   const std::vector<const Group*> order = ordered(groups, options.by);
   const std::string name = kFieldNames[static_cast<std::size_t>(options.by)];

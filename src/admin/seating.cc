@@ -65,6 +65,7 @@ class ShowTally {
     const std::optional<bool> within = withinDays(r[Field::date], options_.from, options_.to);
     if (!seated || !within) {
       ++leftOut;
+      if (placedWithoutCr(r)) ++leftOutForCr;
       return;
     }
     if (!*within || (options_.house && seated->show.house != *options_.house)) return;
@@ -73,8 +74,22 @@ class ShowTally {
 
   ShowCounts counts;
   std::uint64_t leftOut = 0;
+  std::uint64_t leftOutForCr = 0;  // of them, those that repair would let in
 
  private:
+  // Whether the booking `r`, left out, would be placed in a show but for
+  // the CR of CR LF line ends.
+  [[nodiscard]] bool placedWithoutCr(const RawRecord& r) const {
+    RawRecord kept = r;
+    bool crs = false;
+    for (std::string_view& text : kept.fields) {
+      const std::string_view without = withoutCrLf(text);
+      crs |= without.size() != text.size();
+      text = without;
+    }
+    return crs && seatedIn(kept) && withinDays(kept[Field::date], options_.from, options_.to);
+  }
+
   const ShowsOptions& options_;
 };
 
@@ -185,7 +200,7 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
   if (stream.failed()) return run.fileError(EIO);
   sayLeftOut(run, counted.leftOut,
              "guests, show time or house not a 32-bit integer in plain decimal",
-             options.from || options.to);
+             options.from || options.to, counted.leftOutForCr);
 
   std::vector<Show> shows = counted.counts.shows();
   if (options.movie) {

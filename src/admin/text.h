@@ -35,6 +35,15 @@ bool csvPlainLines(std::string_view text);
 // for a check of bytes to look at more closely.
 bool cleanText(std::string_view text);
 
+// A line's text without the CR of a CR LF line end: only a text that ends
+// in exactly one CR loses it, so that taking it away again changes nothing.
+inline std::string_view withoutCrLf(std::string_view text) {
+  if (text.ends_with('\r') && !text.substr(0, text.size() - 1).ends_with('\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
 // Writes `text` as one CSV field, quoted only when it must be.
 void writeCsvField(Output& out, std::string_view text);
 

@@ -98,6 +98,12 @@ class RecordStream {
   struct Tail {
     unsigned lines = 9;
     bool ended = true;
+    // The line breaks that make a last record cut short whole, with the
+    // empty line after it: one to end its last line where that has none,
+    // one for each line it lacks, and the empty line. None for nine lines.
+    [[nodiscard]] unsigned missingLineBreaks() const {
+      return lines < kFields ? (ended ? 0 : 1) + static_cast<unsigned>(kFields) - lines + 1 : 0;
+    }
   };
   [[nodiscard]] Tail tail() const { return tail_; }
 

@@ -366,7 +366,7 @@ std::optional<FileEnd> readEnd(int fd, off_t size, const movRecord* show) {
   if (stream.failed() || pread(fd, &last, 1, size - 1) != 1) return std::nullopt;
   const RecordStream::Tail tail = stream.tail();
   if (tail.lines < kFields) {
-    end.repair.assign((tail.ended ? 0 : 1) + kFields - tail.lines + 1, '\n');
+    end.repair.assign(tail.missingLineBreaks(), '\n');
   } else {
     end.repair.assign(last == '\n' ? 0 : 1, '\n');
   }

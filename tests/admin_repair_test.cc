@@ -1,0 +1,258 @@
+// velvarin-admin repair as the manager runs it on hand-edited files: what
+// it says, its status, the file's bytes after, and that a file it leaves
+// alone is not even rewritten.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "admin_files.h"
+#include "run_program.h"
+#include "scratch_dir.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// `text` less its last `n` bytes.
+std::string cut(const std::string& text, std::size_t n) { return text.substr(0, text.size() - n); }
+
+const std::string kCutShortMessage =
+    "booking cut short: empty customer, movie, date, time, guests, house, type and fee lines "
+    "added, and the empty line after it\n";
+
+// A file with a change of every kind that stands between bookings, and
+// what repair says of it.
+const std::string kEverything = "\n" + crlf(kAda) + "\n" + cut(kBob, 1) + cut(kJo, 2);
+const std::string kEverythingTold =
+    "ticket.txt:1: blank line removed\n"
+    "ticket.txt:2: CR LF line end made LF here and on 9 later lines\n"
+    "ticket.txt:12: blank line removed\n"
+    "ticket.txt:21: empty line added after the booking\n"
+    "ticket.txt:30: line break added at the end of the file\n"
+    "ticket.txt:30: empty line added after the booking\n";
+
+const std::vector<std::string> kRepair = {"repair"};
+const std::vector<std::string> kDryRun = {"repair", "--dry-run"};
+
+const Case kCases[] = {
+    {"AlreadyAsVelvarinWritesIt", kThree, kRepair, "", 0, false, {}},
+    {"EmptyFile", "", kRepair, "", 0, false, {}},
+    {"DryRunOfAFileAsVelvarinWritesIt", kThree, kDryRun, "", 0, false, {}},
+    {"CrLfLineEndsToldInOneLine", crlf(kThree), kRepair,
+     "ticket.txt:1: CR LF line end made LF here and on 29 later lines\n", 0, false, kThree},
+    {"DryRunTellsAndChangesNothing",
+     crlf(kThree),
+     kDryRun,
+     "ticket.txt:1: CR LF line end made LF here and on 29 later lines\n",
+     1,
+     false,
+     {}},
+    {"OneCrLfLine", kAda + cut(kBob, 2) + "\r\n\n" + kJo, kRepair,
+     "ticket.txt:19: CR LF line end made LF\n", 0, false, kThree},
+    {"BlankLinesBeforeTheFirstBooking", "\n \t\n\r\n" + kThree, kRepair,
+     "ticket.txt:1: 3 blank lines removed\n", 0, false, kThree},
+    {"BlankLinesBetweenBookings", kAda + "\n" + kBob + "\n\n" + kJo, kRepair,
+     "ticket.txt:11: blank line removed\nticket.txt:22: 2 blank lines removed\n", 0, false, kThree},
+    {"BlankLinesAtTheEnd", kThree + "\n \n\t", kRepair, "ticket.txt:31: 3 blank lines removed\n", 0,
+     false, kThree},
+    {"OnlyBlankLines", "\n \n\r\n", kRepair, "ticket.txt:1: 3 blank lines removed\n", 0, false, ""},
+    {"WhiteSpaceOnTheEmptyLine", cut(kAda, 1) + " \t\n" + kBob + cut(kJo, 1) + "\r\r\n", kRepair,
+     "ticket.txt:10: white space removed from the empty line after the booking\n"
+     "ticket.txt:30: white space removed from the empty line after the booking\n",
+     0, false, kThree},
+    {"NoEmptyLineBetweenBookings", cut(kAda, 1) + kBob + kJo, kRepair,
+     "ticket.txt:9: empty line added after the booking\n", 0, false, kThree},
+    {"NoEmptyLineAtTheEnd", cut(kThree, 1), kRepair,
+     "ticket.txt:29: empty line added after the booking\n", 0, false, kThree},
+    {"NoFinalLineBreak", cut(kThree, 2), kRepair,
+     "ticket.txt:29: line break added at the end of the file\n"
+     "ticket.txt:29: empty line added after the booking\n",
+     0, false, kThree},
+    {"CutShortInALine", kAda + "7\nBob, \"B\"\nIT", kRepair,
+     "ticket.txt:13: line break added at the end of the file\n"
+     "ticket.txt:13: booking cut short: empty date, time, guests, house, type and fee lines "
+     "added, and the empty line after it\n",
+     0, false, kAda + "7\nBob, \"B\"\nIT\n\n\n\n\n\n\n\n"},
+    {"CutShortAfterALineBreak", kAda + "7\nBob\n", kRepair,
+     "ticket.txt:12: booking cut short: empty movie, date, time, guests, house, type and fee "
+     "lines added, and the empty line after it\n",
+     0, false, kAda + "7\nBob\n\n\n\n\n\n\n\n\n"},
+    {"CutShortLackingOnlyItsFee", cut(kAda, 5), kRepair,
+     "ticket.txt:8: booking cut short: empty fee line added, and the empty line after it\n", 0,
+     false, cut(kAda, 5) + "\n\n"},
+    {"CutShortToItsNumber", "42", kRepair,
+     "ticket.txt:1: line break added at the end of the file\nticket.txt:1: " + kCutShortMessage, 0,
+     false, "42" + std::string(10, '\n')},
+    // A CR that ends the file is what is left of a CR LF line end.
+    {"CutShortInACrLfLine", crlf(kAda) + "7\r\nBob\r", kRepair,
+     "ticket.txt:1: CR LF line end made LF here and on 11 later lines\n"
+     "ticket.txt:12: line break added at the end of the file\n"
+     "ticket.txt:12: booking cut short: empty movie, date, time, guests, house, type and fee "
+     "lines added, and the empty line after it\n",
+     0, false, kAda + "7\nBob\n\n\n\n\n\n\n\n\n"},
+    {"WhiteSpaceAroundTheBookingNumber", " \t42 \t\n" + kAda.substr(3) + "\v7\r\n" + kBob.substr(2),
+     kRepair,
+     "ticket.txt:1: white space before the booking number removed\n"
+     "ticket.txt:1: white space after the booking number removed\n"
+     "ticket.txt:11: white space before the booking number removed\n"
+     "ticket.txt:11: CR LF line end made LF\n",
+     0, false, kAda + kBob},
+    // Text after the number is not white space: it stays, and check says so.
+    {"TextAfterTheBookingNumberStays", crlf("42 x" + kAda.substr(2)), kRepair,
+     "ticket.txt:1: CR LF line end made LF here and on 9 later lines\n", 0, false,
+     "42 x" + kAda.substr(2)},
+    {"EverythingInLineOrder", kEverything, kRepair, kEverythingTold, 0, false, kThree},
+    {"EverythingInLineOrderDryRun", kEverything, kDryRun, kEverythingTold, 1, false, {}},
+};
+
+// What check says of a file's layout, which repair leaves nothing of.
+bool aboutLayout(const std::string& line) {
+  for (const char* message :
+       {"booking not followed by exactly one empty line", "last line has no line break",
+        "booking cut short by the end of the file", "line ends in CR"}) {
+    if (line.find(message) != std::string::npos) return true;
+  }
+  return false;
+}
+
+class Repair : public ScratchDirTest, public ::testing::WithParamInterface<Case> {
+ public:
+  struct stat stated() const {
+    struct stat st {};
+    EXPECT_EQ(stat(ticketPath().c_str(), &st), 0);
+    return st;
+  }
+};
+
+TEST_P(Repair, RewritesOnlyTheLayout) {
+  const Case& c = GetParam();
+  writeFile("ticket.txt", c.file);
+  std::filesystem::permissions(ticketPath(), std::filesystem::perms(0640));
+  // An old time, so that a rewrite cannot keep it by chance.
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, ticketPath().c_str(), past, 0), 0);
+  const struct stat before = stated();
+
+  ProgramRun run = runAdmin(dir_.string(), c.args);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.output, c.output);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(!run.errors.empty(), c.errors) << run.errors;
+  EXPECT_EQ(readFile("ticket.txt"), c.after.value_or(c.file));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+  const struct stat now = stated();
+  EXPECT_EQ(now.st_mode & 07777, 0640U);
+  if (!c.after) {
+    // Not rewritten: the same file, not touched.
+    EXPECT_EQ(now.st_ino, before.st_ino);
+    EXPECT_EQ(now.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    return;
+  }
+  // Repaired, it is as velvarin writes it: a second repair finds nothing,
+  // and check nothing of its layout.
+  ProgramRun again = runAdmin(dir_.string(), kRepair);
+  EXPECT_EQ(again.output, "");
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(readFile("ticket.txt"), c.after);
+  EXPECT_EQ(stated().st_ino, now.st_ino);
+  for (const std::string& line : checkLines(dir_.string())) {
+    EXPECT_FALSE(aboutLayout(line)) << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Admin, Repair, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class AdminRepair : public ScratchDirTest {};
+
+// A field's text stays as it is, white space and CRs within it too; only
+// the one CR of a CR LF line end goes. A line that ends in two CRs is text
+// that ends in CR, which check tells and repair leaves.
+TEST_F(AdminRepair, FieldTextStays) {
+  const std::string fields = "42\n Ada \r\r\nZoo\rtopia\n24-12-2026\n1930\n2\n3\nAdult\n150";
+  writeFile("ticket.txt", fields + "\r\n\n");
+  ProgramRun run = runAdmin(dir_.string(), kRepair);
+  EXPECT_EQ(run.output, "ticket.txt:9: CR LF line end made LF\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile("ticket.txt"), fields + "\n\n");
+  EXPECT_EQ(runAdmin(dir_.string(), kRepair).output, "");
+  EXPECT_EQ(checkLines(dir_.string()), std::vector<std::string>{"ticket.txt:2: line ends in CR\n"});
+}
+
+TEST_F(AdminRepair, MissingFileIsSaid) {
+  ProgramRun run = runAdmin(dir_.string(), kRepair);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "velvarin-admin: ticket.txt: No such file or directory\n");
+  EXPECT_FALSE(readFile("ticket.txt"));
+}
+
+// report and shows leave out a booking whose numbers keep a CR, and say so
+// in one line; where repair would let it in, the line names repair.
+TEST_F(AdminRepair, ReportNamesRepairWhereCrsLeaveBookingsOut) {
+  const std::string kBadFee = "5\nAl\nIT\n01-01-2026\n1000\n1\n1\nT\nfree\n\n";
+  const std::string kLeftOut =
+      "velvarin-admin: 1 booking left out: guests or fee not a 32-bit integer in plain decimal";
+  const std::string kRepairs = " for CR LF line ends, which 'velvarin-admin repair' makes LF\n";
+  struct Report {
+    const char* name;
+    std::string file;
+    std::vector<std::string> args;
+    std::string errors;
+  } reports[] = {
+      {"every booking",
+       crlf(kThree),
+       {"report"},
+       "velvarin-admin: 3 bookings left out: guests or fee not a 32-bit integer in plain decimal; "
+       "all are" +
+           kRepairs},
+      {"the only booking", crlf(kAda), {"report"}, kLeftOut + "; it is" + kRepairs},
+      {"one of two",
+       crlf(kAda) + kBadFee,
+       {"report"},
+       "velvarin-admin: 2 bookings left out: guests or fee not a 32-bit integer in plain decimal; "
+       "1 "
+       "of them is" +
+           kRepairs},
+      {"within dates",
+       crlf(kAda),
+       {"report", "--from", "24-12-2026"},
+       kLeftOut + ", or show date not a DD-MM-YYYY day; it is" + kRepairs},
+      {"not for a CR", kAda + kBadFee, {"report"}, kLeftOut + "\n"},
+      {"not only for a CR", crlf(kBadFee), {"report"}, kLeftOut + "\n"},
+      {"shows",
+       crlf(kThree),
+       {"shows"},
+       "velvarin-admin: 3 bookings left out: guests, show time or house not a 32-bit integer in "
+       "plain decimal; all are" +
+           kRepairs},
+      {"shows of one of two",
+       crlf(kAda) + kBadFee + "6\nBo\nIT\n01-01-2026\n1000\nx\n1\nT\n5\n\n",
+       {"shows"},
+       "velvarin-admin: 2 bookings left out: guests, show time or house not a 32-bit integer in "
+       "plain decimal; 1 of them is" +
+           kRepairs},
+  };
+  for (const Report& r : reports) {
+    SCOPED_TRACE(r.name);
+    writeFile("ticket.txt", r.file);
+    ProgramRun run = runAdmin(dir_.string(), r.args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, r.errors);
+  }
+  // Repaired, the takings are those of the file velvarin wrote.
+  writeFile("ticket.txt", crlf(kThree));
+  ASSERT_EQ(runAdmin(dir_.string(), kRepair).status, 0);
+  ProgramRun repaired = runAdmin(dir_.string(), {"report"});
+  writeFile("ticket.txt", kThree);
+  ProgramRun written = runAdmin(dir_.string(), {"report"});
+  EXPECT_EQ(repaired.errors, "");
+  EXPECT_EQ(repaired.output, written.output);
+}
+
+}  // namespace
