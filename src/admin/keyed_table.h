@@ -33,12 +33,13 @@ inline bool sameText(std::string_view a, std::string_view b) {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
   if (n > 16 || n < 8) return a == b;
-  std::uint64_t a1 = 0, a2 = 0, b1 = 0, b2 = 0;
-  std::memcpy(&a1, a.data(), 8);
-  std::memcpy(&b1, b.data(), 8);
-  std::memcpy(&a2, a.data() + n - 8, 8);
-  std::memcpy(&b2, b.data() + n - 8, 8);
-  return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+  auto word = [](const char* p) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return bytes;
+  };
+  return ((word(a.data()) ^ word(b.data())) | (word(a.data() + n - 8) ^ word(b.data() + n - 8))) ==
+         0;
 }
 
 // `Key` is what is kept; `Traits::hash(key)` and `Traits::same(key, probe)`

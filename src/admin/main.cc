@@ -81,11 +81,10 @@ CLI::Option* addLine(CLI::App* command, std::uint64_t& value) {
 
 // A booking number to look for: compared as text, but never empty.
 CLI::Validator bookingNumber() {
-  return CLI::Validator(
-      [](const std::string& text) {
-        return text.empty() ? std::string("a booking number cannot be empty") : std::string();
-      },
-      "");
+  return {[](const std::string& text) {
+            return text.empty() ? std::string("a booking number cannot be empty") : std::string();
+          },
+          ""};
 }
 
 // What --show takes, said when it is given anything else.

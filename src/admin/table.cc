@@ -75,13 +75,13 @@ void Table::print(Output& out, const std::vector<std::string_view>& cells,
   std::size_t pending = 0;
   for (std::size_t i = 0; i < cells.size() && i < shown_.size(); ++i) {
     std::string_view cell = cells[i];
-    std::size_t width = widthOf(cell);
-    const bool cut = width > shown_[i];
+    std::size_t columns = widthOf(cell);
+    const bool cut = columns > shown_[i];
     if (cut) {
       cell = printablePrefix(cell, shown_[i] - 1);
-      width = printableWidth(cell) + 1;
+      columns = printableWidth(cell) + 1;
     }
-    const std::size_t pad = shown_[i] - width;
+    const std::size_t pad = shown_[i] - columns;
     if (i > 0) pending += kGap.size();
     if (columns_[i].right && !cell.empty()) {
       spaces(out, pending + pad);

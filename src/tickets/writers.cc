@@ -94,7 +94,7 @@ WriteTarget resolveForWriting(const std::string& path) {
     }
     names.insert(names.end(), parts.rbegin(), parts.rend());
   };
-  const auto fail = [&target](FileStatus status) {
+  const auto fail = [&target](const FileStatus& status) {
     target.status = status;
     return target;
   };
