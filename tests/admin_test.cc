@@ -367,7 +367,7 @@ const Case kCases[] = {
     {"ReportRefusesABadDay", kThree, {"report", "--from", "29-02-2026"}, "", 2, true, {}},
 
     // The command line.
-    {"Version", kThree, {"--version"}, "velvarin-admin 1.2.0\n", 0, false, {}},
+    {"Version", kThree, {"--version"}, "velvarin-admin 1.3.0\n", 0, false, {}},
     {"UnknownCommand", kThree, {"delete", "7"}, "", 2, true, {}},
     {"UnknownFormat", kThree, {"list", "--format", "xml"}, "", 2, true, {}},
     {"LineAndAllTogether", kThree, {"cancel", "42", "--all", "--line", "1"}, "", 2, true, {}},
