@@ -7,7 +7,10 @@
 #include "text/record_format.h"
 
 std::string quoted(std::string_view text) {
-  std::string shown = "'" + printableWithin(text, kNamedColumns) + "'";
+  // Appended, not added: GCC 12 sees an overlap where a text is put
+  // before a temporary string.
+  std::string shown(1, '\'');
+  shown.append(printableWithin(text, kNamedColumns)).push_back('\'');
   if (printablePrefix(text, kNamedColumns).size() < text.size()) {
     shown.append(" (").append(std::to_string(text.size())).append(" bytes)");
   }
