@@ -135,8 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t f = 0; f < 9; ++f) {
       const std::string& text = expected[record][f];
       const auto& value = object.at(names[f]);
-      bool number = plainInt32(text).has_value();
-      if (number ? !(value.is_number_integer() && value.get<std::int64_t>() == *plainInt32(text))
+      // "-0" stays a string, so that its text reads back.
+      bool number = writtenInt32(text).has_value();
+      if (number ? !(value.is_number_integer() && value.get<std::int64_t>() == *writtenInt32(text))
                  : !(value.is_string() && value.get<std::string>() == asJsonReads(text))) {
         broken("JSON: a field differs");
       }

@@ -54,6 +54,8 @@ const Case kCases[] = {
      {}},
     {"OneCrLfLine", kAda + cut(kBob, 2) + "\r\n\n" + kJo, kRepair,
      "ticket.txt:19: CR LF line end made LF\n", 0, false, kThree},
+    {"TwoCrLfLines", kAda + cut(kBob, 2) + "\r\n\r\n" + kJo, kRepair,
+     "ticket.txt:19: CR LF line end made LF here and on 1 later line\n", 0, false, kThree},
     {"BlankLinesBeforeTheFirstBooking", "\n \t\n\r\n" + kThree, kRepair,
      "ticket.txt:1: 3 blank lines removed\n", 0, false, kThree},
     {"BlankLinesBetweenBookings", kAda + "\n" + kBob + "\n\n" + kJo, kRepair,

@@ -461,6 +461,18 @@ TEST_F(AdminRobustness, FailedRewritesNameWhatFailed) {
        &manager,
        "velvarin-admin: ro: Permission denied (the ticket file's directory, where a rewrite makes "
        "the new file)\n"},
+      // Made read-only by its owner, as a file kept for the record may be.
+      {"a ticket file the manager may not write",
+       [](AdminRobustness& t) {
+         std::filesystem::create_directory(t.path("ro"));
+         ASSERT_EQ(chown(t.path("ro").c_str(), 4301, 4301), 0);
+         std::filesystem::rename(t.ticketPath(), t.path("ro/ticket.txt"));
+         ASSERT_EQ(chown(t.path("ro/ticket.txt").c_str(), 4301, 4301), 0);
+         ASSERT_EQ(chmod(t.path("ro/ticket.txt").c_str(), 0444), 0);
+       },
+       {"-f", "ro/ticket.txt", "amend", "1", "fee=1"},
+       &manager,
+       "velvarin-admin: ro/ticket.txt: Permission denied\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

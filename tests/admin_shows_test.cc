@@ -400,7 +400,7 @@ class Gauges : public ScratchDirTest {
 };
 
 TEST_F(Gauges, OnATerminalEachShowOfKnownSeatsHasOne) {
-  EXPECT_EQ(shows(100),
+  EXPECT_EQ(shows(105),
             "date        time  house  movies  bookings  guests  seats  free  occupancy\n"
             "01-01-2026  1000      1  IT             1      10      8    -2        125  "
             "\x1b[1;31m│████████████████████│ +2 over\x1b[0m\n"
@@ -409,8 +409,28 @@ TEST_F(Gauges, OnATerminalEachShowOfKnownSeatsHasOne) {
             "01-01-2026  1200      7  IT             1       5\n");
 }
 
+// The mark of a show sold past its seats takes its room first and the
+// table fits the rest; the bars take what is left, or are left out.
+TEST_F(Gauges, RowsFitTheTerminal) {
+  for (unsigned short columns : {104, 80}) {
+    const std::string output = shows(columns, true);
+    std::size_t width = 0;
+    std::size_t widest = 0;
+    for (char c : output) {
+      if (c == '\n') {
+        widest = std::max(widest, width);
+        width = 0;
+      } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        ++width;  // the characters of a table and its gauges take a column each
+      }
+    }
+    EXPECT_LE(widest, columns) << output;
+    EXPECT_NE(output.find("+2 over\n"), std::string::npos) << output;
+  }
+}
+
 TEST_F(Gauges, NoColourKeepsTheMarkOfAShowSoldPastItsSeats) {
-  const std::string output = shows(100, true);
+  const std::string output = shows(105, true);
   EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
   EXPECT_NE(output.find("│████████████████████│ +2 over\n"), std::string::npos) << output;
 }

@@ -59,9 +59,11 @@ class Checker {
     } else if (blank && separator_ == Expect::empty) {
       separator_ = Expect::nothing;
       return;
-    } else if (blank && separator_ == Expect::start) {
-      report(line, "blank line before the first booking");
-      separator_ = Expect::none;
+    } else if (separator_ == Expect::start || separator_ == Expect::leading) {
+      // Blank lines, or lines of white space only, before the first
+      // booking: told once, at the first.
+      if (separator_ == Expect::start) report(line, "blank line before the first booking");
+      separator_ = Expect::leading;
       return;
     } else if (!blank && separator_ != Expect::empty) {
       report(line, "line of white space only where a booking number should stand");
@@ -120,6 +122,7 @@ class Checker {
  private:
   enum class Expect {
     start,    // no booking yet
+    leading,  // no booking yet, after blank lines
     none,     // nothing in particular
     empty,    // the empty line that ends a booking
     nothing,  // no more blank lines after that empty line

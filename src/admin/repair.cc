@@ -193,7 +193,10 @@ class Layout {
     changed_ = true;
     if (crSeen_ > 1 || !note_) return;
     std::string message = "CR LF line end made LF";
-    if (crLines_ > 1) message += " here and on " + std::to_string(crLines_ - 1) + " later lines";
+    if (crLines_ > 1) {
+      message.append(" here and on ").append(std::to_string(crLines_ - 1));
+      message.append(crLines_ == 2 ? " later line" : " later lines");
+    }
     note_(line, message);
   }
 

@@ -174,15 +174,25 @@ class ShowRow {
 
 constexpr std::size_t kGaugeColumns = 20;
 
-// The show's guests against its seats, as a bar kGaugeColumns wide; one
-// sold past its seats is full and says by how many, in red if `colour`.
-std::string gauge(std::int64_t guests, std::uint32_t seats, bool colour) {
-  constexpr Wide kEighths = static_cast<Wide>(kGaugeColumns) * 8;
-  const Wide eighths = std::clamp<Wide>(Wide{guests} * kEighths / seats, 0, kEighths);
+// The columns that " +N over" takes after the gauge of a show sold past
+// its seats; none for another.
+std::size_t overMark(std::int64_t guests, std::uint32_t seats) {
+  return guests <= seats ? 0 : std::to_string(guests - seats).size() + 7;
+}
+
+// The show's guests against its seats, as a bar `columns` wide; one sold
+// past its seats is full and says by how many, in red if `colour`. With no
+// columns for a bar, only that mark stays.
+std::string gauge(std::int64_t guests, std::uint32_t seats, std::size_t columns, bool colour) {
+  const Wide eighths =
+      std::clamp<Wide>(Wide{guests} * static_cast<Wide>(columns * 8) / seats, 0, columns * 8);
   const auto drawn = static_cast<std::size_t>(eighths);
-  std::string shown = "│" + bar(drawn) + std::string(kGaugeColumns - (drawn + 7) / 8, ' ') + "│";
+  std::string shown;
+  if (columns > 0) {
+    shown.append("│").append(bar(drawn)).append(columns - (drawn + 7) / 8, ' ').append("│");
+  }
   if (guests <= seats) return shown;
-  shown += " +" + std::to_string(guests - seats) + " over";
+  shown.append(columns > 0 ? " +" : "+").append(std::to_string(guests - seats)).append(" over");
   return colour ? "\x1b[1;31m" + shown + "\x1b[0m" : shown;
 }
 
@@ -247,18 +257,32 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
     for (std::size_t i = 0; i < kShowColumns; ++i) {
       columns.push_back({kShowColumnNames[i], i != 0 && i != kMovies});
     }
+    // On a terminal, the marks of shows sold past their seats take their
+    // room first and the table fits the rest; the gauges' bars take what
+    // it leaves, up to their full width.
+    std::size_t marks = 0;
+    if (options.gauges) {
+      for (const Show& s : shows) {
+        if (const std::optional<std::uint32_t> seats = seatsOf(s.house)) {
+          marks = std::max(marks, 2 + overMark(s.guests, *seats));
+        }
+      }
+    }
     // Every row is made twice, to measure it and to print it, rather than
     // kept: the texts of all rows may take many times the shows' counts.
-    Table table(columns, run.terminal);
+    Table table(columns, marks == 0 || run.terminal > marks ? run.terminal - marks : 1);
     for (const Show& s : shows) {
       row.fill(s);
       table.measure(row.cells());
     }
+    // The bar's two ends take a column each.
+    const std::size_t used = table.width() + marks + 2;
+    const std::size_t bars = std::min(kGaugeColumns, run.terminal > used ? run.terminal - used : 0);
     table.printHeader(out);
     for (const Show& s : shows) {
       row.fill(s);
       const std::string after =
-          options.gauges && row.seats ? gauge(s.guests, *row.seats, options.colour) : "";
+          options.gauges && row.seats ? gauge(s.guests, *row.seats, bars, options.colour) : "";
       table.print(out, row.cells(), after);
     }
   }

@@ -280,12 +280,9 @@ LockedFile lockTicketFile(const std::string& path, int flags, const WriterSetup&
       file.status = target.status;
       return file;
     }
+    // Open for writing, also for a rewrite: a file this user may not write
+    // is not changed, and NFS grants an exclusive flock only on such a file.
     file.fd = UniqueFd(open(file.target.c_str(), flags));
-    // NFS grants an exclusive flock only on a file open for writing; one
-    // this user may not write is still locked where the system allows it.
-    if (!file.fd.isOpen() && errno == EACCES && (flags & O_ACCMODE) == O_RDWR) {
-      file.fd = UniqueFd(open(file.target.c_str(), (flags & ~O_ACCMODE) | O_RDONLY));
-    }
     if (!file.fd.isOpen()) {
       // Made a link since it was looked at: look again, a few times.
       if (errno == ELOOP && ++changedToLink < 3) continue;
