@@ -184,8 +184,8 @@ std::size_t overMark(std::int64_t guests, std::uint32_t seats) {
 // past its seats is full and says by how many, in red if `colour`. With no
 // columns for a bar, only that mark stays.
 std::string gauge(std::int64_t guests, std::uint32_t seats, std::size_t columns, bool colour) {
-  const Wide eighths =
-      std::clamp<Wide>(Wide{guests} * static_cast<Wide>(columns * 8) / seats, 0, columns * 8);
+  const Wide most = static_cast<Wide>(columns) * 8;
+  const Wide eighths = std::clamp<Wide>(Wide{guests} * most / seats, 0, most);
   const auto drawn = static_cast<std::size_t>(eighths);
   std::string shown;
   if (columns > 0) {
