@@ -113,6 +113,9 @@ std::optional<bool> withinDays(std::string_view date, std::optional<std::int64_t
 // repair takes away.
 void sayLeftOut(const AdminRun& run, std::uint64_t count, std::string_view why, bool ranged,
                 std::uint64_t forCr = 0);
+// The booking `r` with the CR of each CR LF line end taken off its fields,
+// as repair would leave it; null when no field has one.
+std::optional<RawRecord> withoutCrLfs(const RawRecord& r);
 
 struct ReportOptions {
   Field by = Field::movie;

@@ -62,6 +62,18 @@ void sayLeftOut(const AdminRun& run, std::uint64_t count, std::string_view why, 
   run.say(message);
 }
 
+std::optional<RawRecord> withoutCrLfs(const RawRecord& r) {
+  RawRecord kept = r;
+  bool crs = false;
+  for (std::string_view& text : kept.fields) {
+    const std::string_view without = withoutCrLf(text);
+    crs |= without.size() != text.size();
+    text = without;
+  }
+  if (!crs) return std::nullopt;
+  return kept;
+}
+
 namespace {
 
 struct Totals {
@@ -163,15 +175,9 @@ class Tally {
   // Whether the booking `r`, left out, would be counted but for the CR of
   // CR LF line ends.
   [[nodiscard]] bool countedWithoutCr(const RawRecord& r) const {
-    bool crs = false;
-    auto kept = [&](Field f) {
-      const std::string_view text = withoutCrLf(r[f]);
-      crs |= text.size() != r[f].size();
-      return text;
-    };
-    const bool counted = plainInt32(kept(Field::guests)) && plainInt32(kept(Field::fee)) &&
-                         withinDays(kept(Field::date), options_.from, options_.to);
-    return counted && crs;
+    const std::optional<RawRecord> kept = withoutCrLfs(r);
+    return kept && plainInt32((*kept)[Field::guests]) && plainInt32((*kept)[Field::fee]) &&
+           withinDays((*kept)[Field::date], options_.from, options_.to);
   }
 
   const ReportOptions& options_;

@@ -80,14 +80,8 @@ class ShowTally {
   // Whether the booking `r`, left out, would be placed in a show but for
   // the CR of CR LF line ends.
   [[nodiscard]] bool placedWithoutCr(const RawRecord& r) const {
-    RawRecord kept = r;
-    bool crs = false;
-    for (std::string_view& text : kept.fields) {
-      const std::string_view without = withoutCrLf(text);
-      crs |= without.size() != text.size();
-      text = without;
-    }
-    return crs && seatedIn(kept) && withinDays(kept[Field::date], options_.from, options_.to);
+    const std::optional<RawRecord> kept = withoutCrLfs(r);
+    return kept && seatedIn(*kept) && withinDays((*kept)[Field::date], options_.from, options_.to);
   }
 
   const ShowsOptions& options_;
