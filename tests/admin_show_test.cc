@@ -134,6 +134,16 @@ TEST_F(AdminShows, CheckTellsAShowOfTwoMoviesOnceAtTheFirstOther) {
        "",
        1,
        {}},
+      {"movies that differ only in the middle",
+       booking("1", "Lord of the Rings: Part One", "1") +
+           booking("2", "Lord of THE Rings: Part One", "1"),
+       {},
+       {"check"},
+       "ticket.txt:11: show 24-12-2026 1930 house 3 also shows 'Lord of THE Rings: Part One' "
+       "besides 'Lord of the Rings: Part One' (line 1)\n",
+       "",
+       1,
+       {}},
       {"movies of other shows do not count",
        booking("1", "A", "1") + booking("2", "B", "1", "4") + booking("3", "A", "1"),
        {},

@@ -159,6 +159,21 @@ const Case kCases[] = {
      "01-01-2026,1000,1,Zootopia; IT,2,3,8,5,38\r\n",
      "",
      0},
+    // Movies of one length with the same first and last eight bytes are
+    // still two movies.
+    {"ShowsTellApartMoviesThatDifferInTheMiddle",
+     booking("Lord of the Rings: Part One", "01-01-2026", "1000", "1", "1") +
+         booking("Lord of THE Rings: Part One", "01-01-2026", "1000", "1", "1") +
+         booking("Tenet, part 2", "01-01-2026", "1100", "1", "1") +
+         booking("Tenet; part 2", "01-01-2026", "1100", "1", "1"),
+     kHouses,
+     {"shows", "--format", "csv"},
+     "date,time,house,movies,bookings,guests,seats,free,occupancy\r\n"
+     "01-01-2026,1000,1,Lord of the Rings: Part One; Lord of THE Rings: Part One,2,2,8,6,"
+     "25\r\n"
+     "01-01-2026,1100,1,\"Tenet, part 2; Tenet; part 2\",2,2,8,6,25\r\n",
+     "",
+     0},
     {"NoShowsAsATablePrintNothing",
      booking("A", "01-01-2026", "1000", "1", "1"),
      kHouses,
@@ -445,6 +460,33 @@ TEST_F(Gauges, ThroughAPipeThereAreNoneWhateverTheTerminal) {
   setenv("COLUMNS", "40", 1);
   EXPECT_EQ(shows(0), piped);
   unsetenv("COLUMNS");
+}
+
+// Promise: two texts of up to 16 bytes have the same print only when they
+// are the same; longer ones with the same print may still differ.
+TEST(TextPrintTest, TellsShortTextsApartByPrintAlone) {
+  const std::pair<std::string_view, std::string_view> kPairs[] = {
+      {"", ""},
+      {"", "a"},
+      {"a", "b"},
+      {"IT", "IT"},
+      {"IT", "It"},
+      {"abc", "abd"},
+      {"abc", "acc"},
+      {"abcd", "abce"},
+      {"Get Out", "Get Oup"},
+      {"Get Out", "Gxt Out"},
+      {"Tenet, part 2", "Tenet; part 2"},
+      {"abcdefghijklmnop", "abcdefghijklmnop"},
+      {"abcdefghijklmnop", "abcdefgXijklmnop"},
+      {"ab", "abc"},
+      {"ab\0", "ab"},
+  };
+  for (const auto& [a, b] : kPairs) {
+    EXPECT_TRUE(TextPrint(a).whole());
+    EXPECT_EQ(TextPrint(a) == TextPrint(b), a == b) << '\'' << a << "' '" << b << '\'';
+  }
+  EXPECT_FALSE(TextPrint("Lord of the Rings: Part One").whole());
 }
 
 // Promise: the index finds each show, whether its key packs into 64 bits

@@ -32,6 +32,7 @@ struct ShowState {
   std::int64_t seatsLeft = 0;  // the house's seats less the guests so far
   std::uint64_t line = 0;      // of the show's first booking
   std::uint32_t movie = 0;     // the first booking's, in the movies met
+  TextPrint moviePrint;        // of that movie
   bool mixed = false;          // a second movie is told
   bool over = false;           // selling past the seats is told, or the house has no limit
 };
@@ -206,13 +207,16 @@ class Checker {
   // seats: each told once a show, at the booking that does it.
   void fill(const Seated& seated, std::string_view movie, std::uint64_t line) {
     auto [show, made] = shows_.find(seated.show);
+    const TextPrint print(movie);
     if (made) {
       show.line = line;
       show.movie = static_cast<std::uint32_t>(movies_.indexOf(movie));
+      show.moviePrint = print;
       const std::optional<std::uint32_t> seats = seats_(seated.show.house);
       show.over = !seats;
       show.seatsLeft = seats.value_or(0);
-    } else if (!show.mixed && !sameText(movies_.entries()[show.movie].first, movie)) {
+    } else if (!show.mixed && !(print == show.moviePrint &&
+                                (print.whole() || movies_.entries()[show.movie].first == movie))) {
       show.mixed = true;
       report(line, "show " + showName(seated.show) + " also shows " + quoted(movie) + " besides " +
                        quoted(movies_.entries()[show.movie].first) + " (line " +

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tickets/bytes.h"
+
 // The length and the first and last eight bytes of `text`, mixed with `seed`.
 inline std::size_t textHash(std::string_view text, std::uint64_t seed = 0) {
   std::uint64_t head = 0;
@@ -41,6 +43,34 @@ inline bool sameText(std::string_view a, std::string_view b) {
   return ((word(a.data()) ^ word(b.data())) | (word(a.data() + n - 8) ^ word(b.data() + n - 8))) ==
          0;
 }
+
+// A text's length and bytes in two words: the whole text when it is of up
+// to 16 bytes, so that two such texts have the same print only when they
+// are the same. Compared without a call and without reaching the text kept.
+struct TextPrint {
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  std::size_t size = 0;
+
+  TextPrint() = default;
+  explicit TextPrint(std::string_view text) : size(text.size()) {
+    using shortText::load32;
+    using shortText::load64;
+    const char* p = text.data();
+    if (size >= 8) {
+      head = load64(p);
+      tail = load64(p + size - 8);
+    } else if (size >= 4) {
+      head = load32(p) | load32(p + size - 4) << 32;
+    } else if (size > 0) {
+      head = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[size / 2]) << 8 |
+             static_cast<unsigned char>(p[size - 1]) << 16;
+    }
+  }
+  // Whether the print holds every byte of the text.
+  [[nodiscard]] bool whole() const { return size <= 16; }
+  bool operator==(const TextPrint&) const = default;
+};
 
 // `Key` is what is kept; `Traits::hash(key)` and `Traits::same(key, probe)`
 // take it or a `Probe`, a view of one that is copied into a Key only when

@@ -37,14 +37,6 @@ std::optional<std::int64_t> dayNumber(std::string_view date) {
   return std::int64_t{365} * y + y / 4 - y / 100 + y / 400 + (153 * m + 2) / 5 + *day - 1;
 }
 
-std::optional<bool> withinDays(std::string_view date, std::optional<std::int64_t> from,
-                               std::optional<std::int64_t> to) {
-  if (!from && !to) return true;
-  const std::optional<std::int64_t> day = dayNumber(date);
-  if (!day) return std::nullopt;
-  return (!from || *day >= *from) && (!to || *day <= *to);
-}
-
 void sayLeftOut(const AdminRun& run, std::uint64_t count, std::string_view why, bool ranged,
                 std::uint64_t forCr) {
   if (count == 0) return;

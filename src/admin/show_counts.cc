@@ -11,12 +11,17 @@ void ShowCounts::add(const ShowKey& show, std::int32_t guests, std::string_view 
   ++counts.bookings;
   counts.guests += guests;
   if (named_ && movie == *named_) counts.named = true;
+  const TextPrint print(movie);
   if (made) {
     counts.firstMovie = static_cast<std::uint32_t>(movies_.indexOf(movie));
+    counts.firstPrint = print;
     return;
   }
   // Most bookings of a show are for its first movie.
-  if (sameText(movies_.entries()[counts.firstMovie].first, movie)) return;
+  if (print == counts.firstPrint &&
+      (print.whole() || movies_.entries()[counts.firstMovie].first == movie)) {
+    return;
+  }
   const auto m = static_cast<std::uint32_t>(movies_.indexOf(movie));
   const std::uint64_t bit = m < 64 ? std::uint64_t{1} << m : 0;
   if ((counts.movieBits & bit) != 0) return;

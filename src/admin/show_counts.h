@@ -48,6 +48,7 @@ class ShowCounts {
     std::int64_t guests = 0;
     std::uint32_t firstMovie = 0;
     std::uint32_t laterMovies = kNone;  // its latest further movie in later_
+    TextPrint firstPrint;               // of the first movie
     std::uint64_t movieBits = 0;        // which of the movies numbered below 64 it has
     bool named = false;
   };

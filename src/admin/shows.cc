@@ -20,36 +20,6 @@ bool showBefore(const ShowKey& a, const ShowKey& b) {
   return a.house < b.house;
 }
 
-std::uint64_t packedShow(const ShowKey& key) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  const std::string_view d = key.date;
-  if (d.size() != 10 || static_cast<std::uint32_t>(key.time) > 0xFFFF ||
-      static_cast<std::uint32_t>(key.house) > 0xFFFF) {
-    return 0;
-  }
-  // Eight bytes at once, as every booking asks: DD-MM-YY, then YY.
-  std::uint64_t head = 0;
-  std::uint16_t tail = 0;
-  std::memcpy(&head, d.data(), sizeof head);
-  std::memcpy(&tail, d.data() + 8, sizeof tail);
-  if ((head >> 16 & 0xFF) != '-' || (head >> 40 & 0xFF) != '-') return 0;
-  const std::uint64_t digits = (head & 0xFFFF) | (head >> 8 & 0xFFFF0000) |
-                               (head >> 16 & 0xFFFF00000000) | std::uint64_t{tail} << 48;
-  // A digit's high half is 3, and stays so when 6 is added to it.
-  if ((digits & 0xF0 * kOnes) != 0x30 * kOnes ||
-      ((digits + 6 * kOnes) & 0xF0 * kOnes) != 0x30 * kOnes) {
-    return 0;
-  }
-  // A digit and one in a nibble, the first digit lowest: no date packs to
-  // zero.
-  std::uint64_t nibbles = (digits & 0x0F * kOnes) + kOnes;
-  nibbles = (nibbles | nibbles >> 4) & 0x00FF00FF00FF00FF;
-  nibbles = (nibbles | nibbles >> 8) & 0x0000FFFF0000FFFF;
-  nibbles = (nibbles | nibbles >> 16) & 0xFFFFFFFF;
-  return nibbles << 32 | static_cast<std::uint64_t>(key.time) << 16 |
-         static_cast<std::uint64_t>(key.house);
-}
-
 ShowKey unpackedShow(std::uint64_t packed, std::array<char, 10>& date) {
   std::uint64_t nibbles = packed >> 32;
   for (std::size_t i : {0, 1, 3, 4, 6, 7, 8, 9}) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -41,7 +42,36 @@ struct ShowTraits {
 // A show's key in 64 bits, for the shows of most files: a date written
 // DD-MM-YYYY (any digits) and a time and a house from 0 to 65535. Zero for
 // any other show.
-std::uint64_t packedShow(const ShowKey& key);
+inline std::uint64_t packedShow(const ShowKey& key) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const std::string_view d = key.date;
+  if (d.size() != 10 || static_cast<std::uint32_t>(key.time) > 0xFFFF ||
+      static_cast<std::uint32_t>(key.house) > 0xFFFF) {
+    return 0;
+  }
+  // Eight bytes at once, as every booking asks: DD-MM-YY, then YY.
+  std::uint64_t head = 0;
+  std::uint16_t tail = 0;
+  std::memcpy(&head, d.data(), sizeof head);
+  std::memcpy(&tail, d.data() + 8, sizeof tail);
+  if ((head >> 16 & 0xFF) != '-' || (head >> 40 & 0xFF) != '-') return 0;
+  const std::uint64_t digits = (head & 0xFFFF) | (head >> 8 & 0xFFFF0000) |
+                               (head >> 16 & 0xFFFF00000000) | std::uint64_t{tail} << 48;
+  // A digit's high half is 3, and stays so when 6 is added to it.
+  if ((digits & 0xF0 * kOnes) != 0x30 * kOnes ||
+      ((digits + 6 * kOnes) & 0xF0 * kOnes) != 0x30 * kOnes) {
+    return 0;
+  }
+  // A digit and one in a nibble, the first digit lowest: no date packs to
+  // zero.
+  std::uint64_t nibbles = (digits & 0x0F * kOnes) + kOnes;
+  nibbles = (nibbles | nibbles >> 4) & 0x00FF00FF00FF00FF;
+  nibbles = (nibbles | nibbles >> 8) & 0x0000FFFF0000FFFF;
+  nibbles = (nibbles | nibbles >> 16) & 0xFFFFFFFF;
+  return nibbles << 32 | static_cast<std::uint64_t>(key.time) << 16 |
+         static_cast<std::uint64_t>(key.house);
+}
+
 // The show that packedShow made `packed` of; its date is written to `date`.
 ShowKey unpackedShow(std::uint64_t packed, std::array<char, 10>& date);
 
@@ -126,21 +156,21 @@ class ShowIndex {
  public:
   // The value of `show`, and whether it was made just now (as Value{}).
   // The reference holds until the next find.
-  std::pair<Value&, bool> find(const ShowKey& show);
+  inline std::pair<Value&, bool> find(const ShowKey& show);
   // Calls `each(show, value)` for every show, in no order.
   template <typename Each>
   void forEach(Each each) const;
   [[nodiscard]] std::size_t size() const { return values_.size() + others_.entries().size(); }
 
  private:
-  // Where the shows met lately are, by their packed keys: most bookings
-  // are found in one probe of it.
-  struct Recent {
-    std::uint64_t key = 0;  // 0: none
-    std::uint32_t at = 0;
-  };
+  // Where the shows met lately stand in values_, by their packed keys: most
+  // bookings are found in one probe of it. Places alone, so that it stays
+  // in the fastest cache; values_ holds the key a place is checked by.
   static constexpr unsigned kRecentBits = 12;
-  std::vector<Recent> recent_ = std::vector<Recent>(std::size_t{1} << kRecentBits);
+  std::vector<std::uint32_t> recent_ = std::vector<std::uint32_t>(std::size_t{1} << kRecentBits);
+  // find for a packed key not among the recent shows; kept out of line, so
+  // that the common case stays small enough to inline.
+  [[gnu::noinline]] std::pair<Value&, bool> findPacked(std::uint64_t key, std::uint32_t& lately);
   PlaceTable dates_;              // the place in days_ of each date
   std::vector<PlaceTable> days_;  // of each date, the place in values_ of each time and house
   // In the order the shows were first met, with their packed keys.
@@ -185,14 +215,21 @@ class SeatsByHouse {
 template <typename Value>
 std::pair<Value&, bool> ShowIndex<Value>::find(const ShowKey& show) {
   const std::uint64_t key = packedShow(show);
-  if (key == 0) {
-    const std::size_t known = others_.entries().size();
-    Value& value = others_[show];
-    return {value, others_.entries().size() > known};
+  if (key != 0) {
+    // One multiplication spreads the shows met lately well enough.
+    std::uint32_t& lately = recent_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kRecentBits)];
+    if (lately < values_.size() && values_[lately].first == key) {
+      return {values_[lately].second, false};
+    }
+    return findPacked(key, lately);
   }
-  // One multiplication spreads the shows met lately well enough.
-  Recent& lately = recent_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kRecentBits)];
-  if (lately.key == key) return {values_[lately.at].second, false};
+  const std::size_t known = others_.entries().size();
+  Value& value = others_[show];
+  return {value, others_.entries().size() > known};
+}
+
+template <typename Value>
+std::pair<Value&, bool> ShowIndex<Value>::findPacked(std::uint64_t key, std::uint32_t& lately) {
   const auto dayCount = static_cast<std::uint32_t>(days_.size());
   const std::uint32_t day = dates_.find(static_cast<std::uint32_t>(key >> 32), dayCount);
   if (day == dayCount) days_.emplace_back();
@@ -200,7 +237,7 @@ std::pair<Value&, bool> ShowIndex<Value>::find(const ShowKey& show) {
   const std::uint32_t at = days_[day].find(static_cast<std::uint32_t>(key), count);
   const bool made = at == count;
   if (made) values_.emplace_back(key, Value{});
-  lately = {key, at};
+  lately = at;
   return {values_[at].second, made};
 }
 

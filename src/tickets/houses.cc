@@ -147,11 +147,3 @@ std::string housesBeside(const std::string& ticketFile) {
   if (slash == std::string::npos) return "houses.txt";
   return ticketFile.substr(0, slash + 1) + "houses.txt";
 }
-
-std::optional<Seated> seatedIn(const RawRecord& r) {
-  const std::optional<std::int32_t> guests = plainInt32(r[Field::guests]);
-  const std::optional<std::int32_t> time = plainInt32(r[Field::time]);
-  const std::optional<std::int32_t> house = plainInt32(r[Field::house]);
-  if (!guests || !time || !house) return std::nullopt;
-  return Seated{{r[Field::date], *time, *house}, *guests};
-}

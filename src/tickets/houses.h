@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/record_format.h"
 #include "tickets/record_stream.h"
 
 // The seats a house may have: a whole number from 1 up, within 32 bits.
@@ -68,7 +69,14 @@ struct Seated {
 };
 
 // The show of a booking and its guests: nothing when its guests, show time
-// or house is no number, read as plainInt32 reads it.
-std::optional<Seated> seatedIn(const RawRecord& r);
+// or house is no number, read as plainInt32 reads it. Inline, as it is
+// asked once a booking.
+inline std::optional<Seated> seatedIn(const RawRecord& r) {
+  const std::optional<std::int32_t> guests = plainInt32(r[Field::guests]);
+  const std::optional<std::int32_t> time = plainInt32(r[Field::time]);
+  const std::optional<std::int32_t> house = plainInt32(r[Field::house]);
+  if (!guests || !time || !house) return std::nullopt;
+  return Seated{{r[Field::date], *time, *house}, *guests};
+}
 
 #endif  // VELVARIN_TICKETS_HOUSES_H_
