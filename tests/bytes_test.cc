@@ -108,7 +108,10 @@ TEST(BytePrimitives, ShortTextTestsReadEveryByte) {
         const bool space = std::any_of(text.begin(), text.end(),
                                        [](char b) { return b == ' ' || (b >= '\t' && b <= '\r'); });
         ASSERT_EQ(allDigits(text), digits) << n << " " << at << " " << c;
+        const bool printable =
+            std::all_of(text.begin(), text.end(), [](char b) { return b >= ' ' && b <= '~'; });
         ASSERT_EQ(holdsWhiteSpace(text), space) << n << " " << at << " " << c;
+        ASSERT_EQ(allPrintableAscii(text), printable) << n << " " << at << " " << c;
       }
     }
   }

@@ -88,8 +88,9 @@ class ShowTally {
 };
 
 // The shows in the order showBefore gives: the dates, each once, are put
-// in that order first, so that no date is read as a day twice.
-void order(std::vector<Show>& shows, const std::vector<std::string_view>& dates) {
+// in that order first, so that no date is read as a day twice; the shows
+// are then counted out by date, and only each date's are sorted.
+void order(ShowCounts::Shows& shows, const std::vector<std::string_view>& dates) {
   std::vector<std::uint32_t> byDate(dates.size());
   for (std::uint32_t i = 0; i < byDate.size(); ++i) byDate[i] = i;
   std::sort(byDate.begin(), byDate.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -97,9 +98,21 @@ void order(std::vector<Show>& shows, const std::vector<std::string_view>& dates)
   });
   std::vector<std::uint32_t> rank(dates.size());
   for (std::uint32_t i = 0; i < byDate.size(); ++i) rank[byDate[i]] = i;
-  std::sort(shows.begin(), shows.end(), [&](const Show& a, const Show& b) {
-    return std::tuple(rank[a.date], a.time, a.house) < std::tuple(rank[b.date], b.time, b.house);
-  });
+  // Where each date's shows begin, by rank.
+  std::vector<std::size_t> begin(dates.size() + 1);
+  for (const Show& s : shows) ++begin[rank[s.date] + 1];
+  for (std::size_t r = 1; r < begin.size(); ++r) begin[r] += begin[r - 1];
+  ShowCounts::Shows sorted(shows.size());
+  std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
+  for (const Show& s : shows) sorted[next[rank[s.date]]++] = s;
+  for (std::size_t r = 0; r + 1 < begin.size(); ++r) {
+    std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(begin[r]),
+              sorted.begin() + static_cast<std::ptrdiff_t>(begin[r + 1]),
+              [](const Show& a, const Show& b) {
+                return std::pair(a.time, a.house) < std::pair(b.time, b.house);
+              });
+  }
+  shows.swap(sorted);
 }
 
 constexpr std::size_t kShowColumns = 9;
@@ -206,7 +219,7 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
              "guests, show time or house not a 32-bit integer in plain decimal",
              options.from || options.to, counted.leftOutForCr);
 
-  std::vector<Show> shows = counted.counts.shows();
+  ShowCounts::Shows shows = counted.counts.shows();
   if (options.movie) {
     std::erase_if(shows, [](const Show& s) { return !s.named; });
   }

@@ -35,8 +35,8 @@ void ShowCounts::add(const ShowKey& show, std::int32_t guests, std::string_view 
   counts.laterMovies = static_cast<std::uint32_t>(later_.size() - 1);
 }
 
-std::vector<ShowCounts::Show> ShowCounts::shows() {
-  std::vector<Show> all;
+ShowCounts::Shows ShowCounts::shows() {
+  Shows all;
   all.reserve(index_.size());
   // Shows met one after the other are mostly on one date.
   std::string lastDate;

@@ -32,8 +32,10 @@ class ShowCounts {
     std::uint32_t laterMovies = 0;  // its latest further movie in later_, or kNone
     bool named = false;             // a booking of it is for the named movie
   };
+  // On huge pages, as the shows are many and are made at once.
+  using Shows = std::vector<Show, HugePages<Show>>;
   // Every show counted, in no order.
-  std::vector<Show> shows();
+  Shows shows();
   // The movies of `show`, distinct and in the order first met, into
   // `movies`; the texts stay this object's.
   void moviesOf(const Show& show, std::vector<std::string_view>& movies) const;

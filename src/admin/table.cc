@@ -3,17 +3,14 @@
 #include <algorithm>
 
 #include "admin/text.h"
+#include "tickets/bytes.h"
 
 namespace {
 
 constexpr std::string_view kGap = "  ";
 
-bool plainAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
 std::size_t widthOf(std::string_view text) {
-  return plainAscii(text) ? text.size() : printableWidth(text);
+  return allPrintableAscii(text) ? text.size() : printableWidth(text);
 }
 
 void spaces(Output& out, std::size_t count) {
@@ -75,7 +72,8 @@ void Table::print(Output& out, const std::vector<std::string_view>& cells,
   std::size_t pending = 0;
   for (std::size_t i = 0; i < cells.size() && i < shown_.size(); ++i) {
     std::string_view cell = cells[i];
-    std::size_t columns = widthOf(cell);
+    const bool ascii = allPrintableAscii(cell);
+    std::size_t columns = ascii ? cell.size() : printableWidth(cell);
     const bool cut = columns > shown_[i];
     if (cut) {
       cell = printablePrefix(cell, shown_[i] - 1);
@@ -92,7 +90,7 @@ void Table::print(Output& out, const std::vector<std::string_view>& cells,
       spaces(out, pending);
       pending = pad;
     }
-    if (plainAscii(cell)) {
+    if (ascii) {
       out << cell;
     } else {
       writePrintable(out, cell);

@@ -100,6 +100,18 @@ inline bool allDigits(std::string_view text) {
   });
 }
 
+// allPrintableAscii: whether every byte of `text` is from ' ' to '~'.
+inline bool allPrintableAscii(std::string_view text) {
+  using namespace shortText;
+  if (text.empty()) return true;
+  return allWords(text, [](std::uint64_t word) {
+    // Each byte without its top bit, so that no sum below carries over:
+    // adding 0x60 sets it from ' ' up, adding 1 only for DEL.
+    const std::uint64_t low = word & 0x7F * kOnes;
+    return ((low + 0x60 * kOnes) & ~(low + kOnes) & ~word & 0x80 * kOnes) == 0x80 * kOnes;
+  });
+}
+
 // holdsWhiteSpace: whether `text` holds a space or a byte from '\t' to '\r'.
 inline bool holdsWhiteSpace(std::string_view text) {
   using namespace shortText;
