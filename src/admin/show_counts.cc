@@ -15,6 +15,7 @@ void ShowCounts::add(const ShowKey& show, std::int32_t guests, std::string_view 
   if (made) {
     counts.firstMovie = static_cast<std::uint32_t>(movies_.indexOf(movie));
     counts.firstPrint = print;
+    counts.number = showsMade_++;
     return;
   }
   // Most bookings of a show are for its first movie.
@@ -23,16 +24,10 @@ void ShowCounts::add(const ShowKey& show, std::int32_t guests, std::string_view 
     return;
   }
   const auto m = static_cast<std::uint32_t>(movies_.indexOf(movie));
-  const std::uint64_t bit = m < 64 ? std::uint64_t{1} << m : 0;
-  if ((counts.movieBits & bit) != 0) return;
-  if (bit == 0) {
-    for (std::uint32_t l = counts.laterMovies; l != kNone; l = later_[l].before) {
-      if (later_[l].movie == m) return;
-    }
-  }
-  counts.movieBits |= bit;
+  const auto known = static_cast<std::uint32_t>(later_.size());
+  if (moviesOfShows_.find(std::uint64_t{counts.number} << 32 | m, known) != known) return;
   later_.push_back({m, counts.laterMovies});
-  counts.laterMovies = static_cast<std::uint32_t>(later_.size() - 1);
+  counts.laterMovies = known;
 }
 
 ShowCounts::Shows ShowCounts::shows() {

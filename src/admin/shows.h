@@ -101,11 +101,12 @@ struct HugePages {
   bool operator==(const HugePages& /*unused*/) const { return true; }
 };
 
-// Places by 32-bit keys, in a flat table probed linearly.
+// Places by 32- or 64-bit keys, in a flat table probed linearly.
+template <typename Key>
 class PlaceTable {
  public:
   // The place of `key`; a key met first gets `next`.
-  std::uint32_t find(std::uint32_t key, std::uint32_t next) {
+  std::uint32_t find(Key key, std::uint32_t next) {
     if (2 * (used_ + 1) > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = slotOf(key);; i = (i + 1) & mask) {
@@ -122,10 +123,10 @@ class PlaceTable {
  private:
   static constexpr std::uint32_t kFree = UINT32_MAX;
   struct Slot {
-    std::uint32_t key = 0;
+    Key key = 0;
     std::uint32_t place = kFree;
   };
-  [[nodiscard]] std::size_t slotOf(std::uint32_t key) const {
+  [[nodiscard]] std::size_t slotOf(Key key) const {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
   }
   void grow() {
@@ -171,8 +172,9 @@ class ShowIndex {
   // find for a packed key not among the recent shows; kept out of line, so
   // that the common case stays small enough to inline.
   [[gnu::noinline]] std::pair<Value&, bool> findPacked(std::uint64_t key, std::uint32_t& lately);
-  PlaceTable dates_;              // the place in days_ of each date
-  std::vector<PlaceTable> days_;  // of each date, the place in values_ of each time and house
+  PlaceTable<std::uint32_t> dates_;  // the place in days_ of each date
+  std::vector<PlaceTable<std::uint32_t>>
+      days_;  // of each date, the place in values_ of each time and house
   // In the order the shows were first met, with their packed keys.
   std::vector<std::pair<std::uint64_t, Value>, HugePages<std::pair<std::uint64_t, Value>>> values_;
   KeyedTable<KeptShow, ShowKey, Value, ShowTraits> others_;  // those that do not pack
