@@ -371,16 +371,25 @@ INSTANTIATE_TEST_SUITE_P(Admin, Seating, ::testing::ValuesIn(kCases),
 
 class ShowsOfManyMovies : public ScratchDirTest {};
 
-// Past the first 64 movies of the file a show's movies are told apart
-// another way: each is still listed once, in the order first met.
+// Past the first 64 movies of the file, and past a show's first 64
+// further movies, a show's movies are told apart other ways: each is still
+// listed once, in the order first met, and two shows of the same movies
+// keep them apart.
 TEST_F(ShowsOfManyMovies, ListEachMovieOnce) {
+  constexpr int kMovies = 300;
   std::string tickets;
-  std::string movies;
+  std::string forward;
+  std::string backward;
   for (int round = 0; round < 2; ++round) {
-    for (int m = 0; m < 70; ++m) {
+    for (int m = 0; m < kMovies; ++m) {
       const std::string movie = std::string("M").append(std::to_string(m));
-      tickets += booking(movie, "01-01-2026", "1000", "1", "1");
-      if (round == 0) movies.append(m > 0 ? "; " : "").append(movie);
+      const std::string other = std::string("M").append(std::to_string(kMovies - 1 - m));
+      tickets += booking(movie, "01-01-2026", "1000", "1", "1") +
+                 booking(other, "01-01-2026", "1000", "1", "2");
+      if (round == 0) {
+        forward.append(m > 0 ? "; " : "").append(movie);
+        backward.append(m > 0 ? "; " : "").append(other);
+      }
     }
   }
   writeFile("ticket.txt", tickets);
@@ -388,7 +397,7 @@ TEST_F(ShowsOfManyMovies, ListEachMovieOnce) {
   EXPECT_EQ(run.output,
             "date,time,house,movies,bookings,guests,seats,free,occupancy\r\n"
             "01-01-2026,1000,1," +
-                movies + ",140,140,,,\r\n");
+                forward + ",600,600,,,\r\n01-01-2026,1000,2," + backward + ",600,600,,,\r\n");
   EXPECT_EQ(run.status, 0);
 }
 

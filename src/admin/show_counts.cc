@@ -24,10 +24,30 @@ void ShowCounts::add(const ShowKey& show, std::int32_t guests, std::string_view 
     return;
   }
   const auto m = static_cast<std::uint32_t>(movies_.indexOf(movie));
+  const std::uint64_t bit = m < 64 ? std::uint64_t{1} << m : 0;
+  if ((counts.movieBits & bit) != 0) return;
   const auto known = static_cast<std::uint32_t>(later_.size());
-  if (moviesOfShows_.find(std::uint64_t{counts.number} << 32 | m, known) != known) return;
+  if (bit == 0) {
+    // The others: a short list is walked; in a long one they are looked up
+    // by show and movie at once, so that a show of many movies costs no
+    // more a booking than one of a few.
+    if (counts.laterCount > kShortList) {
+      if (longLists_.find(pairOf(counts, m), known) != known) return;
+    } else {
+      for (std::uint32_t l = counts.laterMovies; l != kNone; l = later_[l].before) {
+        if (later_[l].movie == m) return;
+      }
+    }
+  }
+  counts.movieBits |= bit;
   later_.push_back({m, counts.laterMovies});
   counts.laterMovies = known;
+  if (++counts.laterCount == kShortList + 1) {
+    // The list grows long: its movies from 64 up go into the look-up.
+    for (std::uint32_t l = known; l != kNone; l = later_[l].before) {
+      if (later_[l].movie >= 64) longLists_.find(pairOf(counts, later_[l].movie), l);
+    }
+  }
 }
 
 ShowCounts::Shows ShowCounts::shows() {

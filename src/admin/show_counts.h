@@ -45,7 +45,6 @@ class ShowCounts {
  private:
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
-  // Of 56 bytes, so that with its key it takes one cache line.
   struct Counts {
     std::uint64_t bookings = 0;
     std::int64_t guests = 0;
@@ -53,9 +52,10 @@ class ShowCounts {
     std::uint32_t firstMovie = 0;
     std::uint32_t laterMovies = kNone;  // its latest further movie in later_
     std::uint32_t number = 0;           // the shows' count when it was made
+    std::uint32_t laterCount = 0;       // how many further movies it has
+    std::uint64_t movieBits = 0;        // which of the movies numbered below 64 it has
     bool named = false;
   };
-  static_assert(sizeof(Counts) == 56);
   // A movie a show has besides its first, and the one it met before.
   struct Later {
     std::uint32_t movie;
@@ -67,9 +67,13 @@ class ShowCounts {
   Texts dates_;
   Texts movies_;
   std::vector<Later> later_;
-  // Each show's movies besides its first, as its number and the movie's,
-  // so that a show of many movies is no slower than one of two.
-  PlaceTable<std::uint64_t> moviesOfShows_;
+  // The further movies, numbered from 64 up, of the shows that have more
+  // than kShortList further movies, by the show's number and the movie's.
+  static constexpr std::size_t kShortList = 64;
+  PlaceTable<std::uint64_t> longLists_;
+  static std::uint64_t pairOf(const Counts& counts, std::uint32_t movie) {
+    return std::uint64_t{counts.number} << 32 | movie;
+  }
   std::uint32_t showsMade_ = 0;
   std::optional<std::string> named_;
 };
