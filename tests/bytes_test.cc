@@ -33,6 +33,8 @@ const std::vector<std::string> kPieces = {
     "\xed\xa0\x80",
     "\xf4\x90\x80\x80",
     "\xc0\xaf",
+    "\xc1",
+    "\xdf\xbf",
     "\xff",
     "0123456789",
     std::string(40, 'x'),
@@ -89,6 +91,30 @@ TEST(BytePrimitives, EveryLevelAnswersAsThePortableOne) {
         for (bool clean : {false, true}) {
           ASSERT_EQ(wide->wellFormed(bytes, n, clean), portable.wellFormed(bytes, n, clean))
               << text << (clean ? " (clean)" : "");
+        }
+      }
+    }
+  }
+}
+
+// Short runs of bytes from 0x80 up at every place of a block and across
+// its end, as names hold them, in plain text of one or two blocks.
+TEST(BytePrimitives, EveryLevelDecodesAtEveryPlaceAsThePortableOne) {
+  const BytePrimitives& portable = *primitivesOf(SimdLevel::portable);
+  const std::string runs[] = {"\xc3\xa9", "\xdf\xbf",     "\xc2\x80", "\xc3\xc1",
+                              "\xc2\xc0", "\xc3",         "\xa9",     "\xc3\xa9\xa9",
+                              "\xc1\xbf", "\xe2\x82\xac", "\xe0\x80", "\xc3\xa9\xc3\xa9"};
+  for (SimdLevel level : {SimdLevel::sse2, SimdLevel::avx2, SimdLevel::avx512}) {
+    const BytePrimitives* wide = primitivesOf(level);
+    if (wide == nullptr) continue;
+    for (std::size_t size : {40, 70}) {
+      for (const std::string& run : runs) {
+        for (std::size_t at = 0; at + run.size() <= size; ++at) {
+          std::string text(size, 'x');
+          text.replace(at, run.size(), run);
+          const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+          ASSERT_EQ(wide->wellFormed(bytes, size, true), portable.wellFormed(bytes, size, true))
+              << static_cast<int>(level) << ' ' << at << ' ' << size;
         }
       }
     }

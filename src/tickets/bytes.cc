@@ -276,6 +276,20 @@ __attribute__((target("avx2,bmi"))) bool wellFormedAvx2(const unsigned char* tex
     if (clean && (static_cast<unsigned>(_mm256_movemask_epi8(stops)) & seen) != 0) return false;
     unsigned high = static_cast<unsigned>(_mm256_movemask_epi8(bytes)) & seen;
     next = at + 32;
+    // Beyond ASCII, names mostly hold two-byte characters only: each byte
+    // from C2 to DF followed by one from 80 to BF, and each of those after
+    // one. Told without a branch, as such names come and go at random; the
+    // rest, and a character that runs on past the block, are decoded.
+    const auto lead = static_cast<unsigned>(_mm256_movemask_epi8(
+                          _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-63)),
+                                           _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), bytes)))) &
+                      seen;
+    const auto tail = static_cast<unsigned>(
+                          _mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), bytes))) &
+                      seen;
+    if ((high & ~(lead | tail)) == 0 && (((lead << 1) ^ tail) & seen) == 0 && lead >> 31 == 0) {
+      continue;
+    }
     while (high != 0) {
       const std::size_t from = at + static_cast<std::size_t>(__builtin_ctz(high));
       std::int32_t codePoint = 0;
