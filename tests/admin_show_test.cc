@@ -144,6 +144,16 @@ TEST_F(AdminShows, CheckTellsAShowOfTwoMoviesOnceAtTheFirstOther) {
        "",
        1,
        {}},
+      // Each digit of the time tells shows apart.
+      {"shows a minute apart",
+       booking("1", "A", "1", "3", "1931") + booking("2", "B", "1", "3", "1932") +
+           booking("3", "C", "1", "3", "1931") + booking("4", "D", "1", "3", "2031"),
+       {},
+       {"check"},
+       "ticket.txt:21: show 24-12-2026 1931 house 3 also shows 'C' besides 'A' (line 1)\n",
+       "",
+       1,
+       {}},
       {"movies of other shows do not count",
        booking("1", "A", "1") + booking("2", "B", "1", "4") + booking("3", "A", "1"),
        {},

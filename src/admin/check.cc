@@ -87,10 +87,12 @@ class Checker {
     const char* to = r.fields[r.lines - 1].data() + r.fields[r.lines - 1].size();
     const bool plain =
         r.lines == 9 && cleanText(std::string_view(from, static_cast<std::size_t>(to - from)));
-    const bool valuesFine = r.lines == 9 && fine(r);
+    Seated seated;
+    const bool valuesFine = r.lines == 9 && fine(r, seated);
     if (plain && valuesFine && !duplicates_) {
-      // A booking as velvarin writes it: nothing to say but of its show.
-      lookUpNow(r);
+      // A booking as velvarin writes it: nothing to say but of its show,
+      // whose numbers are read already.
+      fill(seated, r[Field::movie], r.line);
       separator_ = Expect::empty;
       lastLine_ = last;
       return;
@@ -138,8 +140,9 @@ class Checker {
   }
 
   // Whether every value of a whole record is as velvarin writes it, the
-  // common case, told at little cost.
-  static bool fine(const RawRecord& r) {
+  // common case, told at little cost; if so, `seated` is its show and
+  // guests, as seatedIn reads them.
+  static bool fine(const RawRecord& r, Seated& seated) {
     // A number of up to nine digits with no leading zero is a 32-bit
     // integer as velvarin writes it; others are asked about in full.
     auto integer = [](std::string_view text) {
@@ -151,15 +154,21 @@ class Checker {
     static_assert(kFirstBookingNo == 1 && kLastBookingNo == 9999);
     const std::string_view booking = r[Field::booking];
     const std::string_view time = r[Field::time];
+    const std::optional<std::int32_t> guests = writtenInt32(r[Field::guests]);
+    const std::optional<std::int32_t> house = writtenInt32(r[Field::house]);
     if (booking.empty() || booking.size() > 4 || booking[0] == '0' || !allDigits(booking) ||
         time.size() != 4 || !allDigits(time) || !showTime(time) || !r.lead.empty() ||
-        !r.rest.empty() || !integer(r[Field::guests]) || !integer(r[Field::house]) ||
-        !integer(r[Field::fee]) || r[Field::customer].size() > kCustomerWidth ||
-        r[Field::movie].size() > kMovieWidth || r[Field::date].size() > kDateWidth ||
-        r[Field::type].size() > kTypeWidth) {
+        !r.rest.empty() || !guests || !house || !integer(r[Field::fee]) ||
+        r[Field::customer].size() > kCustomerWidth || r[Field::movie].size() > kMovieWidth ||
+        r[Field::date].size() > kDateWidth || r[Field::type].size() > kTypeWidth ||
+        r[Field::type].empty() || holdsWhiteSpace(r[Field::type])) {
       return false;
     }
-    return !r[Field::type].empty() && !holdsWhiteSpace(r[Field::type]);
+    // Four digits from 1000 up are the time's plain decimal.
+    auto digit = [&](std::size_t i) { return static_cast<std::int32_t>(time[i] - '0'); };
+    seated = {{r[Field::date], digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3), *house},
+              *guests};
+    return true;
   }
 
   // Whether four digits are a show time: digits of one length compare as
