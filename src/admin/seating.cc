@@ -102,17 +102,27 @@ void order(ShowCounts::Shows& shows, const std::vector<std::string_view>& dates)
   std::vector<std::size_t> begin(dates.size() + 1);
   for (const Show& s : shows) ++begin[rank[s.date] + 1];
   for (std::size_t r = 1; r < begin.size(); ++r) begin[r] += begin[r - 1];
-  ShowCounts::Shows sorted(shows.size());
+  // Each show's place, taken in turn by swaps: a place is four bytes where
+  // a second copy of the shows would take forty each.
   std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
-  for (const Show& s : shows) sorted[next[rank[s.date]]++] = s;
+  std::vector<std::uint32_t> place(shows.size());
+  for (std::size_t i = 0; i < shows.size(); ++i) {
+    place[i] = static_cast<std::uint32_t>(next[rank[shows[i].date]]++);
+  }
+  for (std::uint32_t i = 0; i < shows.size(); ++i) {
+    while (place[i] != i) {
+      const std::uint32_t to = place[i];
+      std::swap(shows[i], shows[to]);
+      std::swap(place[i], place[to]);
+    }
+  }
   for (std::size_t r = 0; r + 1 < begin.size(); ++r) {
-    std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(begin[r]),
-              sorted.begin() + static_cast<std::ptrdiff_t>(begin[r + 1]),
+    std::sort(shows.begin() + static_cast<std::ptrdiff_t>(begin[r]),
+              shows.begin() + static_cast<std::ptrdiff_t>(begin[r + 1]),
               [](const Show& a, const Show& b) {
                 return std::pair(a.time, a.house) < std::pair(b.time, b.house);
               });
   }
-  shows.swap(sorted);
 }
 
 constexpr std::size_t kShowColumns = 9;
