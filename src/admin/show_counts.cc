@@ -6,23 +6,13 @@ ShowCounts::ShowCounts(std::optional<std::string_view> named) {
   if (named) named_ = std::string(*named);
 }
 
-void ShowCounts::add(const ShowKey& show, std::int32_t guests, std::string_view movie) {
-  auto [counts, made] = index_.find(show);
-  ++counts.bookings;
-  counts.guests += guests;
-  if (named_ && movie == *named_) counts.named = true;
-  const TextPrint print(movie);
-  if (made) {
-    counts.firstMovie = static_cast<std::uint32_t>(movies_.indexOf(movie));
-    counts.firstPrint = print;
-    counts.number = showsMade_++;
-    return;
-  }
-  // Most bookings of a show are for its first movie.
-  if (print == counts.firstPrint &&
-      (print.whole() || movies_.entries()[counts.firstMovie].first == movie)) {
-    return;
-  }
+void ShowCounts::addFirst(Counts& counts, std::string_view movie, const TextPrint& print) {
+  counts.firstMovie = static_cast<std::uint32_t>(movies_.indexOf(movie));
+  counts.firstPrint = print;
+  counts.number = showsMade_++;
+}
+
+void ShowCounts::addLater(Counts& counts, std::string_view movie) {
   const auto m = static_cast<std::uint32_t>(movies_.indexOf(movie));
   const std::uint64_t bit = m < 64 ? std::uint64_t{1} << m : 0;
   if ((counts.movieBits & bit) != 0) return;

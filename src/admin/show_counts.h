@@ -19,8 +19,22 @@ class ShowCounts {
   // `named`, when given, is a movie whose shows are marked.
   explicit ShowCounts(std::optional<std::string_view> named);
 
-  // Counts a booking of `guests` for `movie` in `show`.
-  void add(const ShowKey& show, std::int32_t guests, std::string_view movie);
+  // Counts a booking of `guests` for `movie` in `show`. Inline, as it runs
+  // once a booking; what is rare is kept out of line.
+  void add(const ShowKey& show, std::int32_t guests, std::string_view movie) {
+    auto [counts, made] = index_.find(show);
+    ++counts.bookings;
+    counts.guests += guests;
+    if (named_ && movie == *named_) counts.named = true;
+    const TextPrint print(movie);
+    if (made) {
+      addFirst(counts, movie, print);
+    } else if (!(print == counts.firstPrint &&
+                 (print.whole() || movies_.entries()[counts.firstMovie].first == movie))) {
+      // Most bookings of a show are for its first movie; this one is not.
+      addLater(counts, movie);
+    }
+  }
 
   struct Show {
     std::uint32_t date = 0;  // its place in dates()
@@ -62,6 +76,11 @@ class ShowCounts {
     std::uint32_t before;
   };
   using Texts = TextTable<char>;
+
+  // A show's first movie, as its first booking is counted.
+  [[gnu::noinline]] void addFirst(Counts& counts, std::string_view movie, const TextPrint& print);
+  // A booking for a movie other than its show's first.
+  [[gnu::noinline]] void addLater(Counts& counts, std::string_view movie);
 
   ShowIndex<Counts> index_;
   Texts dates_;
