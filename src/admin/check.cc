@@ -224,8 +224,10 @@ class Checker {
       const std::optional<std::uint32_t> seats = seats_(seated.show.house);
       show.over = !seats;
       show.seatsLeft = seats.value_or(0);
-    } else if (!show.mixed && !(print == show.moviePrint &&
-                                (print.whole() || movies_.entries()[show.movie].first == movie))) {
+    } else if (!show.mixed && !print.sameAs(movie, show.moviePrint,
+                                            [this, first = show.movie]() -> std::string_view {
+                                              return movies_.entries()[first].first;
+                                            })) {
       show.mixed = true;
       report(line, "show " + showName(seated.show) + " also shows " + quoted(movie) + " besides " +
                        quoted(movies_.entries()[show.movie].first) + " (line " +

@@ -70,6 +70,13 @@ struct TextPrint {
   // Whether the print holds every byte of the text.
   [[nodiscard]] bool whole() const { return size <= 16; }
   bool operator==(const TextPrint&) const = default;
+  // Whether `text`, whose print this is, is the text kept with the print
+  // `kept`; `keptText()` gives that text, asked for only when the prints
+  // cannot tell.
+  template <typename KeptText>
+  [[nodiscard]] bool sameAs(std::string_view text, const TextPrint& kept, KeptText keptText) const {
+    return *this == kept && (whole() || keptText() == text);
+  }
 };
 
 // `Key` is what is kept; `Traits::hash(key)` and `Traits::same(key, probe)`

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "admin/commands.h"

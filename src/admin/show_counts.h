@@ -29,8 +29,10 @@ class ShowCounts {
     const TextPrint print(movie);
     if (made) {
       addFirst(counts, movie, print);
-    } else if (!(print == counts.firstPrint &&
-                 (print.whole() || movies_.entries()[counts.firstMovie].first == movie))) {
+    } else if (!print.sameAs(movie, counts.firstPrint,
+                             [this, first = counts.firstMovie]() -> std::string_view {
+                               return movies_.entries()[first].first;
+                             })) {
       // Most bookings of a show are for its first movie; this one is not.
       addLater(counts, movie);
     }
