@@ -141,7 +141,7 @@ class Checker {
 
   // Whether every value of a whole record is as velvarin writes it, the
   // common case, told at little cost; if so, `seated` is its show and
-  // guests, as seatedIn reads them.
+  // guests, as SeatReader reads them.
   static bool fine(const RawRecord& r, Seated& seated) {
     // A number of up to nine digits with no leading zero is a 32-bit
     // integer as velvarin writes it; others are asked about in full.
@@ -209,7 +209,7 @@ class Checker {
 
   // What the booking `r` does to its show, if it is in one.
   void lookUpNow(const RawRecord& r) {
-    if (const std::optional<Seated> seated = seatedIn(r)) fill(*seated, r[Field::movie], r.line);
+    if (const std::optional<Seated> seated = seatedIn_(r)) fill(*seated, r[Field::movie], r.line);
   }
 
   // A second movie in one house at one time, or guests past the house's
@@ -267,6 +267,7 @@ class Checker {
   std::vector<std::uint64_t> firstUse_;  // by booking number: the line it first stands on
   SeatsByHouse seats_;
   ShowIndex<ShowState> shows_;
+  SeatReader seatedIn_;
   TextTable<char> movies_;  // the first ones
   Expect separator_ = Expect::start;
   std::uint64_t lastLine_ = 0;

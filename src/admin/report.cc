@@ -129,7 +129,7 @@ class Tally {
     sums.fee += *fee;
     if (!shows_ || sums.unseated) return;
     // Each show keeps the texts of its groups as it keeps its movies.
-    if (const std::optional<Seated> seated = seatedIn(r)) {
+    if (const std::optional<Seated> seated = seatedIn_(r)) {
       shows_->add(seated->show, 0, r.fields[by_]);
     } else {
       sums.unseated = true;
@@ -176,6 +176,7 @@ class Tally {
   const SeatsByHouse* seats_;
   std::size_t by_;
   std::optional<ShowCounts> shows_;
+  SeatReader seatedIn_;
 };
 
 // The columns after the group's text, as every format names them.

@@ -61,7 +61,7 @@ class ShowTally {
   explicit ShowTally(const ShowsOptions& options) : counts(options.movie), options_(options) {}
 
   void record(const RawRecord& r) {
-    const std::optional<Seated> seated = seatedIn(r);
+    const std::optional<Seated> seated = seatedIn_(r);
     const std::optional<bool> within = withinDays(r[Field::date], options_.from, options_.to);
     if (!seated || !within) {
       ++leftOut;
@@ -79,12 +79,13 @@ class ShowTally {
  private:
   // Whether the booking `r`, left out, would be placed in a show but for
   // the CR of CR LF line ends.
-  [[nodiscard]] bool placedWithoutCr(const RawRecord& r) const {
+  [[nodiscard]] bool placedWithoutCr(const RawRecord& r) {
     const std::optional<RawRecord> kept = withoutCrLfs(r);
-    return kept && seatedIn(*kept) && withinDays((*kept)[Field::date], options_.from, options_.to);
+    return kept && seatedIn_(*kept) && withinDays((*kept)[Field::date], options_.from, options_.to);
   }
 
   const ShowsOptions& options_;
+  SeatReader seatedIn_;
 };
 
 // The shows in the order showBefore gives: the dates, each once, are put

@@ -68,15 +68,24 @@ struct Seated {
   std::int32_t guests = 0;
 };
 
-// The show of a booking and its guests: nothing when its guests, show time
-// or house is no number, read as plainInt32 reads it. Inline, as it is
-// asked once a booking.
-inline std::optional<Seated> seatedIn(const RawRecord& r) {
-  const std::optional<std::int32_t> guests = plainInt32(r[Field::guests]);
-  const std::optional<std::int32_t> time = plainInt32(r[Field::time]);
-  const std::optional<std::int32_t> house = plainInt32(r[Field::house]);
-  if (!guests || !time || !house) return std::nullopt;
-  return Seated{{r[Field::date], *time, *house}, *guests};
-}
+// Reads bookings' shows and guests: nothing for a booking whose guests,
+// show time or house is no number, read as plainInt32 reads it. Inline, as
+// it is asked once a booking; one reader serves a whole file, as it
+// remembers the numbers it met.
+class SeatReader {
+ public:
+  std::optional<Seated> operator()(const RawRecord& r) {
+    const std::optional<std::int32_t> guests = guests_(r[Field::guests]);
+    const std::optional<std::int32_t> time = times_(r[Field::time]);
+    const std::optional<std::int32_t> house = houses_(r[Field::house]);
+    if (!guests || !time || !house) return std::nullopt;
+    return Seated{{r[Field::date], *time, *house}, *guests};
+  }
+
+ private:
+  PlainInt32Memo guests_;
+  PlainInt32Memo times_;
+  PlainInt32Memo houses_;
+};
 
 #endif  // VELVARIN_TICKETS_HOUSES_H_

@@ -354,6 +354,7 @@ std::optional<FileEnd> readEnd(int fd, off_t size, const movRecord* show) {
     const ShowKey key{{show->schedule, strnlen(show->schedule, sizeof show->schedule)},
                       show->time,
                       show->houseNo};
+    SeatReader seatedIn;
     while (const RawRecord* r = stream.readRecord(Field::date, key.date)) {
       const std::optional<Seated> seated = seatedIn(*r);
       if (seated && seated->show == key) end.taken += seated->guests;
