@@ -550,7 +550,9 @@ TEST(ShowIndexTest, KeepsEveryShowApartPackedOrNot) {
     }
   }
   std::size_t seen = 0;
-  index.forEach([&](const ShowKey& show, int value) {
+  index.forEach([&](const ShowKey& show, const int& value) {
+    // Each show's value stands at the place of its turn, packed or not.
+    EXPECT_EQ(&index.valueAt(seen), &value) << show.date;
     ++seen;
     const auto* known = std::find(std::begin(kShows), std::end(kShows), show);
     if (known != std::end(kShows)) {

@@ -143,7 +143,7 @@ class Tally {
     if (!shows_) return std::nullopt;
     std::uint64_t total = 0;
     std::vector<std::string_view> showGroups;
-    for (const ShowCounts::Show& show : shows_->shows()) {
+    shows_->forEachOf(shows_->shows(), [&](const ShowCounts::Show& show) {
       const std::optional<std::uint32_t> seats = (*seats_)(show.house);
       total += seats.value_or(0);
       shows_->moviesOf(show, showGroups);
@@ -152,7 +152,7 @@ class Tally {
         sums.seats += seats.value_or(0);
         sums.unseated = sums.unseated || !seats;
       }
-    }
+    });
     for (const Group& g : groups.entries()) {
       if (g.second.unseated) return std::nullopt;
     }

@@ -104,7 +104,7 @@ void order(ShowCounts::Shows& shows, const std::vector<std::string_view>& dates)
   for (const Show& s : shows) ++begin[rank[s.date] + 1];
   for (std::size_t r = 1; r < begin.size(); ++r) begin[r] += begin[r - 1];
   // Each show's place, taken in turn by swaps: a place is four bytes where
-  // a second copy of the shows would take forty each.
+  // a second copy of the shows would take sixteen each.
   std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
   std::vector<std::uint32_t> place(shows.size());
   for (std::size_t i = 0; i < shows.size(); ++i) {
@@ -141,6 +141,7 @@ class ShowRow {
       : counts_(counts), dates_(dates), seatsOf_(seatsOf) {}
 
   void fill(const Show& s) {
+    const ShowCounts::Counts& counts = counts_.countsOf(s);
     counts_.moviesOf(s, movies);
     seats = seatsOf_(s.house);
     cells_[0] = dates_[s.date];
@@ -153,12 +154,12 @@ class ShowRow {
       for (std::string_view m : movies) joined_.append(joined_.empty() ? "" : "; ").append(m);
       cells_[kMovies] = joined_;
     }
-    number(4, static_cast<std::int64_t>(s.bookings));
-    number(5, s.guests);
+    number(4, static_cast<std::int64_t>(counts.bookings));
+    number(5, counts.guests);
     if (seats) {
       number(6, *seats);
-      number(7, static_cast<std::int64_t>(*seats) - s.guests);
-      const Wide percent = occupancy(s.guests, *seats);
+      number(7, static_cast<std::int64_t>(*seats) - counts.guests);
+      const Wide percent = occupancy(counts.guests, *seats);
       if (percent >= INT64_MIN && percent <= INT64_MAX) {
         number(8, static_cast<std::int64_t>(percent));
       } else {
@@ -232,7 +233,8 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
 
   ShowCounts::Shows shows = counted.counts.shows();
   if (options.movie) {
-    std::erase_if(shows, [](const Show& s) { return !s.named; });
+    const ShowCounts& counts = counted.counts;
+    std::erase_if(shows, [&](const Show& s) { return !counts.countsOf(s).named; });
   }
   const std::vector<std::string_view> dates = counted.counts.dates();
   order(shows, dates);
@@ -242,16 +244,16 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
   if (options.how == Format::csv) {
     for (std::size_t i = 0; i < kShowColumns; ++i) out << (i > 0 ? "," : "") << kShowColumnNames[i];
     out << "\r\n";
-    for (const Show& s : shows) {
+    counted.counts.forEachOf(shows, [&](const Show& s) {
       row.fill(s);
       for (std::size_t i = 0; i < kShowColumns; ++i) {
         if (i > 0) out << ',';
         writeCsvField(out, row.cells()[i]);
       }
       out << "\r\n";
-    }
+    });
   } else if (options.how == Format::json) {
-    for (const Show& s : shows) {
+    counted.counts.forEachOf(shows, [&](const Show& s) {
       row.fill(s);
       out << "{\"date\":";
       writeJsonValue(out, row.cells()[0]);
@@ -269,7 +271,7 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
         }
       }
       out << "}\n";
-    }
+    });
   } else if (!shows.empty()) {
     std::vector<Table::Column> columns;
     for (std::size_t i = 0; i < kShowColumns; ++i) {
@@ -280,29 +282,31 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
     // it leaves, up to their full width.
     std::size_t marks = 0;
     if (options.gauges) {
-      for (const Show& s : shows) {
+      counted.counts.forEachOf(shows, [&](const Show& s) {
         if (const std::optional<std::uint32_t> seats = seatsOf(s.house)) {
-          marks = std::max(marks, 2 + overMark(s.guests, *seats));
+          marks = std::max(marks, 2 + overMark(counted.counts.countsOf(s).guests, *seats));
         }
-      }
+      });
     }
     // Every row is made twice, to measure it and to print it, rather than
     // kept: the texts of all rows may take many times the shows' counts.
     Table table(columns, marks == 0 || run.terminal > marks ? run.terminal - marks : 1);
-    for (const Show& s : shows) {
+    counted.counts.forEachOf(shows, [&](const Show& s) {
       row.fill(s);
       table.measure(row.cells());
-    }
+    });
     // The bar's two ends take a column each.
     const std::size_t used = table.width() + marks + 2;
     const std::size_t bars = std::min(kGaugeColumns, run.terminal > used ? run.terminal - used : 0);
     table.printHeader(out);
-    for (const Show& s : shows) {
+    counted.counts.forEachOf(shows, [&](const Show& s) {
       row.fill(s);
       const std::string after =
-          options.gauges && row.seats ? gauge(s.guests, *row.seats, bars, options.colour) : "";
+          options.gauges && row.seats
+              ? gauge(counted.counts.countsOf(s).guests, *row.seats, bars, options.colour)
+              : "";
       table.print(out, row.cells(), after);
-    }
+    });
   }
   return run.finish(0);
 }

@@ -158,10 +158,16 @@ class ShowIndex {
   // The value of `show`, and whether it was made just now (as Value{}).
   // The reference holds until the next find.
   inline std::pair<Value&, bool> find(const ShowKey& show);
-  // Calls `each(show, value)` for every show, in no order.
+  // Calls `each(show, value)` for every show, in no order but the same
+  // each time.
   template <typename Each>
   void forEach(Each each) const;
   [[nodiscard]] std::size_t size() const { return values_.size() + others_.entries().size(); }
+  // The value of the show that forEach visits `place`-th, from 0.
+  [[nodiscard]] const Value& valueAt(std::size_t place) const {
+    return place < values_.size() ? values_[place].second
+                                  : others_.entries()[place - values_.size()].second;
+  }
 
  private:
   // Where the shows met lately stand in values_, by their packed keys: most
