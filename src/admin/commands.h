@@ -105,8 +105,9 @@ int reportLost(const AdminRun& run, std::string_view done);
 std::optional<std::int64_t> dayNumber(std::string_view date);
 // Whether the show date `date` lies within the days `from` to `to`: always
 // when neither is given; null when one is and `date` is no such day.
-inline std::optional<bool> withinDays(std::string_view date, std::optional<std::int64_t> from,
-                                      std::optional<std::int64_t> to) {
+inline std::optional<bool> withinDays(std::string_view date,
+                                      const std::optional<std::int64_t>& from,
+                                      const std::optional<std::int64_t>& to) {
   if (!from && !to) return true;
   const std::optional<std::int64_t> day = dayNumber(date);
   if (!day) return std::nullopt;
