@@ -243,6 +243,18 @@ const Case kCases[] = {
      "    3    100  Main, \"big\" hall\n",
      "",
      0},
+    // A house without a name ends its row at its seats, with no trailing
+    // spaces.
+    {"HousesWithoutANameEndAtTheirSeats",
+     "",
+     "4 4294967295\n" + kHouses,
+     {"houses"},
+     "house       seats  name\n"
+     "    4  4294967295\n"
+     "    1           8  Small\n"
+     "    3         100  Main, \"big\" hall\n",
+     "",
+     0},
     {"HousesAsCsv",
      "",
      kHouses + "4 4294967295\n",

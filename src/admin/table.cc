@@ -81,11 +81,11 @@ void Table::print(Output& out, const std::vector<std::string_view>& cells,
     }
     const std::size_t pad = shown_[i] - columns;
     if (i > 0) pending += kGap.size();
-    if (columns_[i].right && !cell.empty()) {
+    if (cell.empty()) {
+      pending += pad;  // an empty last cell leaves no trailing spaces
+    } else if (columns_[i].right) {
       spaces(out, pending + pad);
       pending = 0;
-    } else if (columns_[i].right) {
-      pending += pad;  // an empty last cell leaves no trailing spaces
     } else {
       spaces(out, pending);
       pending = pad;
