@@ -144,6 +144,7 @@ class ShowRow {
     const ShowCounts::Counts& counts = counts_.countsOf(s);
     counts_.moviesOf(s, movies);
     seats = seatsOf_(s.house);
+    guests = counts.guests;
     cells_[0] = dates_[s.date];
     number(1, s.time);
     number(2, s.house);
@@ -174,6 +175,7 @@ class ShowRow {
 
   std::vector<std::string_view> movies;  // distinct, in the order first met
   std::optional<std::uint32_t> seats;
+  std::int64_t guests = 0;
 
  private:
   void number(std::size_t cell, std::int64_t value) {
@@ -302,9 +304,7 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
     counted.counts.forEachOf(shows, [&](const Show& s) {
       row.fill(s);
       const std::string after =
-          options.gauges && row.seats
-              ? gauge(counted.counts.countsOf(s).guests, *row.seats, bars, options.colour)
-              : "";
+          options.gauges && row.seats ? gauge(row.guests, *row.seats, bars, options.colour) : "";
       table.print(out, row.cells(), after);
     });
   }

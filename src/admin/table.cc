@@ -82,7 +82,7 @@ void Table::print(Output& out, const std::vector<std::string_view>& cells,
     const std::size_t pad = shown_[i] - columns;
     if (i > 0) pending += kGap.size();
     if (cell.empty()) {
-      pending += pad;  // an empty last cell leaves no trailing spaces
+      pending += pad;  // owed to the next cell: the last leaves no trailing spaces
     } else if (columns_[i].right) {
       spaces(out, pending + pad);
       pending = 0;
