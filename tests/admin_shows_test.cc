@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/show_counts.h"
 #include "admin/shows.h"
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -483,97 +484,74 @@ TEST_F(Gauges, ThroughAPipeThereAreNoneWhateverTheTerminal) {
   unsetenv("COLUMNS");
 }
 
-// Promise: two texts of up to 16 bytes have the same print only when they
-// are the same; longer ones with the same print may still differ.
-TEST(TextPrintTest, TellsShortTextsApartByPrintAlone) {
-  const std::pair<std::string_view, std::string_view> kPairs[] = {
-      {"", ""},
-      {"", "a"},
-      {"a", "b"},
-      {"IT", "IT"},
-      {"IT", "It"},
-      {"abc", "abd"},
-      {"abc", "acc"},
-      {"abcd", "abce"},
-      {"Get Out", "Get Oup"},
-      {"Get Out", "Gxt Out"},
-      {"Tenet, part 2", "Tenet; part 2"},
-      {"abcdefghijklmnop", "abcdefghijklmnop"},
-      {"abcdefghijklmnop", "abcdefgXijklmnop"},
-      {"ab", "abc"},
-      {"ab\0", "ab"},
-  };
-  for (const auto& [a, b] : kPairs) {
-    EXPECT_TRUE(TextPrint(a).whole());
-    EXPECT_EQ(TextPrint(a) == TextPrint(b), a == b) << '\'' << a << "' '" << b << '\'';
-  }
-  EXPECT_FALSE(TextPrint("Lord of the Rings: Part One").whole());
-}
-
-// Promise: the index finds each show, whether its key packs into 64 bits
-// or not, keeps it apart from every other, and gives it back as it came;
-// also when more shows than its memory of recent ones hold take turns.
-TEST(ShowIndexTest, KeepsEveryShowApartPackedOrNot) {
+// Promise: the table keeps every show apart, by its date text, time and
+// house, and keeps each key's date itself: the texts the keys were read
+// from may be gone when the shows are given back.
+TEST(ShowTableTest, KeepsEveryShowApartAndItsDate) {
   const ShowKey kShows[] = {
-      {"24-12-2026", 1930, 3},      {"24-12-2026", 1930, 4},
-      {"24-12-2026", 1931, 3},      {"25-12-2026", 1930, 3},
-      {"99-99-9999", 0, 0},         {"00-00-0000", 0, 0},
-      {"24-12-2026", 65535, 65535}, {"24-12-2026", 65536, 3},
-      {"24-12-2026", 1930, -3},     {"24-12-2026", -1, 3},
-      {"24-12-2026\r", 1930, 3},    {"2a-12-2026", 1930, 3},
-      {"24/12/2026", 1930, 3},      {"", 1930, 3},
-      {"24-12-202", 1930, 3},       {"2:-12-2026", 1930, 3},
-      {"24-12-20/6", 1930, 3},      {"24-12/2026", 1930, 3},
-      {"24-12-202:", 1930, 3},      {"24-12-2026", 1930, 65536},
+      {"24-12-2026", 1930, 3}, {"24-12-2026", 1930, 4},  {"24-12-2026", 1931, 3},
+      {"25-12-2026", 1930, 3}, {"99-99-9999", 0, 0},     {"", 1930, 3},
+      {"24-12-2026", -1, 3},   {"24-12-2026", 1930, -3}, {"24-12-2026\r", 1930, 3},
+      {"24/12/2026", 1930, 3}, {"24-12-2026", 3, 1930},  {"a date longer than sixteen bytes", 1, 1},
   };
-  for (const ShowKey& show : kShows) {
-    // Digits and dashes as DD-MM-YYYY, and a time and house of 16 bits.
-    bool dated = show.date.size() == 10;
-    for (std::size_t i = 0; dated && i < 10; ++i) {
-      const char c = show.date[i];
-      dated = i == 2 || i == 5 ? c == '-' : c >= '0' && c <= '9';
-    }
-    const bool packs =
-        dated && show.time >= 0 && show.time <= 65535 && show.house >= 0 && show.house <= 65535;
-    EXPECT_EQ(packedShow(show) != 0, packs) << show.date << ' ' << show.time << ' ' << show.house;
-    std::array<char, 10> date{};
-    if (packs) {
-      EXPECT_EQ(unpackedShow(packedShow(show), date), show) << show.date;
-    }
-  }
-  ShowIndex<int> index;
+  ShowTable<int> table;
   // Many shows, so that the table grows while the first are kept.
-  std::vector<std::string> dates;
-  for (int month = 1; month <= 4; ++month) {
-    for (int day = 1; day <= 28; ++day) {
-      char date[16];
-      std::snprintf(date, sizeof date, "%02d-%02d-2027", day, month);
-      dates.emplace_back(date);
-    }
-  }
   for (int round = 1; round <= 2; ++round) {
     for (std::size_t i = 0; i < std::size(kShows); ++i) {
-      auto [value, made] = index.find(kShows[i]);
+      std::string date(kShows[i].date);  // gone after this booking
+      auto [value, made] = table.find({date, kShows[i].time, kShows[i].house});
       EXPECT_EQ(made, round == 1) << kShows[i].date;
       value += static_cast<int>(i) + 1;
     }
-    for (const std::string& date : dates) {
-      for (int house = 0; house < 100; ++house) index.find({date, 1000, house}).first += 1;
+    for (int day = 1; day <= 28; ++day) {
+      const std::string date = (day < 10 ? "0" : "") + std::to_string(day) + "-01-2027";
+      for (int house = 0; house < 100; ++house) table.find({date, 1000, house}).first += 1;
     }
   }
   std::size_t seen = 0;
-  index.forEach([&](const ShowKey& show, const int& value) {
-    // Each show's value stands at the place of its turn, packed or not.
-    EXPECT_EQ(&index.valueAt(seen), &value) << show.date;
+  table.forEach([&](const ShowKey& show, const int& value) {
     ++seen;
     const auto* known = std::find(std::begin(kShows), std::end(kShows), show);
     if (known != std::end(kShows)) {
       EXPECT_EQ(value, 2 * (known - std::begin(kShows) + 1)) << show.date;
     } else {
       EXPECT_EQ(value, 2) << show.date;
+      EXPECT_TRUE(show.date.ends_with("-01-2027")) << show.date;
     }
   });
-  EXPECT_EQ(seen, std::size(kShows) + dates.size() * 100);
+  EXPECT_EQ(seen, std::size(kShows) + 28 * 100);
+}
+
+// Promise: a show's movies are each given once, in the order first met,
+// however many a show has and however its bookings of them interleave
+// with other shows'.
+TEST(ShowCountsTest, GivesEachShowsMoviesOnceInTheOrderMet) {
+  ShowCounts counts(std::string_view("B"));
+  const ShowKey first{"01-01-2027", 1000, 1};
+  const ShowKey second{"01-01-2027", 1000, 2};
+  std::vector<std::string> many;
+  for (int i = 0; i < 300; ++i) many.push_back("movie " + std::to_string(i));
+  for (int round = 0; round < 2; ++round) {
+    counts.add(first, 1, "A");
+    counts.add(second, 2, "B");
+    for (const std::string& m : many) counts.add(first, 1, m);
+    counts.add(first, 1, "A");
+    counts.add(second, 2, "C");
+  }
+  const std::vector<ShowCounts::Listed> shows = counts.listed();
+  ASSERT_EQ(shows.size(), 2U);
+  EXPECT_EQ(shows[0].show, first);
+  EXPECT_EQ(shows[0].counts->bookings, 2U * (many.size() + 2));
+  EXPECT_FALSE(shows[0].counts->named);
+  EXPECT_EQ(shows[1].counts->guests, 8);
+  EXPECT_TRUE(shows[1].counts->named);
+  std::vector<std::string_view> movies;
+  counts.moviesOf(*shows[0].counts, movies);
+  std::vector<std::string_view> expected = {"A"};
+  expected.insert(expected.end(), many.begin(), many.end());
+  EXPECT_EQ(movies, expected);
+  counts.moviesOf(*shows[1].counts, movies);
+  EXPECT_EQ(movies, (std::vector<std::string_view>{"B", "C"}));
 }
 
 }  // namespace

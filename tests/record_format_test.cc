@@ -45,7 +45,6 @@ TEST_P(NumberGrammars, GiveTheirVerdicts) {
   EXPECT_EQ(typedInt32(c.text), c.typed) << "typed";
   EXPECT_EQ(readNumberOf(std::string(c.text) + "\n"), c.read) << "read";
   EXPECT_EQ(plainInt32(c.text), c.plain) << "plain";
-  EXPECT_EQ(PlainInt32Memo()(c.text), c.plain) << "plain, remembered";
   EXPECT_EQ(writtenInt32(c.text), c.written) << "written";
 }
 
@@ -98,32 +97,6 @@ TEST(RecordFormat, RangesOfBookingNumberAndShowTime) {
   for (const auto& c : cases) {
     EXPECT_EQ(isBookingNo(c.n), c.bookingNo) << c.n;
     EXPECT_EQ(isShowTime(c.n), c.showTime) << c.n;
-  }
-}
-
-// The memo gives plainInt32's verdict on every short text, whether it
-// remembers the text, another that shares its slot, or one that shares
-// bytes with it ("1", "11" and "111"; "101" and "111").
-TEST(PlainInt32Memo, AgreesWithPlainInt32OnEveryShortText) {
-  constexpr std::string_view kBytes = "019-x";
-  std::vector<std::string> texts{""};
-  for (std::size_t from = 0; texts.back().size() < 5;) {
-    const std::size_t to = texts.size();
-    for (; from < to; ++from) {
-      for (char c : kBytes) texts.push_back(texts[from] + c);
-    }
-  }
-  PlainInt32Memo memo;
-  for (int pass = 0; pass < 3; ++pass) {
-    // Forwards, backwards, then each text right after its neighbour.
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      const std::string& text = texts[pass == 1 ? texts.size() - 1 - i : i];
-      ASSERT_EQ(memo(text), plainInt32(text)) << '"' << text << '"';
-      if (pass == 2) {
-        const std::string& next = texts[(i * 7) % texts.size()];
-        ASSERT_EQ(memo(next), plainInt32(next)) << '"' << next << '"';
-      }
-    }
   }
 }
 

@@ -74,12 +74,12 @@ class Wanted {
   [[nodiscard]] bool numberedAlso(const RawRecord& r) const {
     return also_ && r.fields[0] == *also_;
   }
-  [[nodiscard]] const std::optional<KeptShow>& show() const { return show_; }
+  [[nodiscard]] const std::optional<ShowKey>& show() const { return show_; }
   [[nodiscard]] const std::string& number(std::size_t key) const { return numbers_[key]; }
 
   // The key by which the booking `r` is wanted, if it is.
   [[nodiscard]] std::optional<std::size_t> keyOf(const RawRecord& r) const {
-    if (show_) return bookedFor(r, show_->view()) ? std::optional<std::size_t>(0) : std::nullopt;
+    if (show_) return bookedFor(r, *show_) ? std::optional<std::size_t>(0) : std::nullopt;
     // One number, as most changes name, is looked for without a hash.
     if (numbers_.size() == 1) {
       return r.fields[0] == numbers_[0] ? std::optional<std::size_t>(0) : std::nullopt;
@@ -91,7 +91,7 @@ class Wanted {
  private:
   std::vector<std::string> numbers_;
   std::unordered_map<std::string_view, std::size_t> keys_;  // views of numbers_
-  std::optional<KeptShow> show_;
+  std::optional<ShowKey> show_;                             // its date the caller's
   Pick which_;
   bool allTaken_ = true;
   std::optional<std::string> also_;
@@ -205,7 +205,7 @@ int explain(const AdminRun& run, const Search& found, const Wanted& wanted) {
   for (std::size_t key = 0; key < found.outcomes.size(); ++key) {
     if (found.outcomes[key] == Outcome::none) {
       if (wanted.show()) {
-        run.say("no booking in show " + showName(wanted.show()->view()));
+        run.say("no booking in show " + showName(*wanted.show()));
       } else {
         run.say("no booking numbered " + wanted.number(key) +
                 (which.line ? " at line " + std::to_string(*which.line) : ""));

@@ -9,7 +9,7 @@
 
 #include "admin/commands.h"
 #include "admin/field_rules.h"
-#include "admin/keyed_table.h"
+#include "admin/show_counts.h"
 #include "admin/shows.h"
 #include "admin/text.h"
 #include "text/record_format.h"
@@ -32,7 +32,6 @@ struct ShowState {
   std::int64_t seatsLeft = 0;  // the house's seats less the guests so far
   std::uint64_t line = 0;      // of the show's first booking
   std::uint32_t movie = 0;     // the first booking's, in the movies met
-  TextPrint moviePrint;        // of that movie
   bool mixed = false;          // a second movie is told
   bool over = false;           // selling past the seats is told, or the house has no limit
 };
@@ -141,7 +140,7 @@ class Checker {
 
   // Whether every value of a whole record is as velvarin writes it, the
   // common case, told at little cost; if so, `seated` is its show and
-  // guests, as SeatReader reads them.
+  // guests, as seatedIn reads them.
   static bool fine(const RawRecord& r, Seated& seated) {
     // A number of up to nine digits with no leading zero is a 32-bit
     // integer as velvarin writes it; others are asked about in full.
@@ -209,29 +208,24 @@ class Checker {
 
   // What the booking `r` does to its show, if it is in one.
   void lookUpNow(const RawRecord& r) {
-    if (const std::optional<Seated> seated = seatedIn_(r)) fill(*seated, r[Field::movie], r.line);
+    if (const std::optional<Seated> seated = seatedIn(r)) fill(*seated, r[Field::movie], r.line);
   }
 
   // A second movie in one house at one time, or guests past the house's
   // seats: each told once a show, at the booking that does it.
   void fill(const Seated& seated, std::string_view movie, std::uint64_t line) {
     auto [show, made] = shows_.find(seated.show);
-    const TextPrint print(movie);
     if (made) {
       show.line = line;
-      show.movie = static_cast<std::uint32_t>(movies_.indexOf(movie));
-      show.moviePrint = print;
+      show.movie = movies_.numberOf(movie);
       const std::optional<std::uint32_t> seats = seats_(seated.show.house);
       show.over = !seats;
       show.seatsLeft = seats.value_or(0);
-    } else if (!show.mixed && !print.sameAs(movie, show.moviePrint,
-                                            [this, first = show.movie]() -> std::string_view {
-                                              return movies_.entries()[first].first;
-                                            })) {
+    } else if (!show.mixed && movie != movies_.text(show.movie)) {
       show.mixed = true;
       report(line, "show " + showName(seated.show) + " also shows " + quoted(movie) + " besides " +
-                       quoted(movies_.entries()[show.movie].first) + " (line " +
-                       std::to_string(show.line) + ")");
+                       quoted(movies_.text(show.movie)) + " (line " + std::to_string(show.line) +
+                       ")");
     }
     if (show.over) return;
     show.seatsLeft -= seated.guests;
@@ -266,9 +260,8 @@ class Checker {
   bool duplicates_;
   std::vector<std::uint64_t> firstUse_;  // by booking number: the line it first stands on
   SeatsByHouse seats_;
-  ShowIndex<ShowState> shows_;
-  SeatReader seatedIn_;
-  TextTable<char> movies_;  // the first ones
+  ShowTable<ShowState> shows_;
+  TextNumbers movies_;  // the first ones
   Expect separator_ = Expect::start;
   std::uint64_t lastLine_ = 0;
   std::size_t errors_ = 0;

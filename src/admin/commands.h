@@ -14,6 +14,7 @@
 #include "text/record_format.h"
 #include "tickets/houses.h"
 #include "tickets/record_stream.h"
+#include "tickets/show.h"
 #include "tickets/unique_fd.h"
 #include "tickets/writers.h"
 
@@ -101,18 +102,6 @@ int repairFile(const AdminRun& run, bool dryRun);
 // `done` telling what was changed; returns the exit status.
 int reportLost(const AdminRun& run, std::string_view done);
 
-// A show date as a day count, for DD-MM-YYYY naming a real calendar day.
-std::optional<std::int64_t> dayNumber(std::string_view date);
-// Whether the show date `date` lies within the days `from` to `to`: always
-// when neither is given; null when one is and `date` is no such day.
-inline std::optional<bool> withinDays(std::string_view date,
-                                      const std::optional<std::int64_t>& from,
-                                      const std::optional<std::int64_t>& to) {
-  if (!from && !to) return true;
-  const std::optional<std::int64_t> day = dayNumber(date);
-  if (!day) return std::nullopt;
-  return (!from || *day >= *from) && (!to || *day <= *to);
-}
 // Says how many bookings could not be counted, because of `why` or, within
 // a range of days, a date that is no day; nothing when there are none.
 // `forCr` of them would be counted but for the CR of CR LF line ends, which

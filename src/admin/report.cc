@@ -7,35 +7,11 @@
 #include <vector>
 
 #include "admin/commands.h"
-#include "admin/keyed_table.h"
 #include "admin/show_counts.h"
 #include "admin/shows.h"
 #include "admin/table.h"
 #include "admin/text.h"
 #include "text/record_format.h"
-
-std::optional<std::int64_t> dayNumber(std::string_view date) {
-  auto digits = [&](std::size_t at, std::size_t count) -> std::optional<int> {
-    int value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-      if (date[i] < '0' || date[i] > '9') return std::nullopt;
-      value = value * 10 + (date[i] - '0');
-    }
-    return value;
-  };
-  if (date.size() != 10 || date[2] != '-' || date[5] != '-') return std::nullopt;
-  std::optional<int> day = digits(0, 2);
-  std::optional<int> month = digits(3, 2);
-  std::optional<int> year = digits(6, 4);
-  if (!day || !month || !year || *month < 1 || *month > 12 || *day < 1) return std::nullopt;
-  const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (*day > kDays[*month - 1] + (*month == 2 && leap ? 1 : 0)) return std::nullopt;
-  // Days since 1 March of year 0, so that leap days fall at a year's end.
-  const int y = *year - (*month <= 2 ? 1 : 0);
-  const int m = *month <= 2 ? *month + 9 : *month - 3;
-  return std::int64_t{365} * y + y / 4 - y / 100 + y / 400 + (153 * m + 2) / 5 + *day - 1;
-}
 
 void sayLeftOut(const AdminRun& run, std::uint64_t count, std::string_view why, bool ranged,
                 std::uint64_t forCr) {
@@ -76,30 +52,44 @@ struct Totals {
   bool unseated = false;    // a booking of the group is in no show with known seats
 };
 
-// The groups by their text.
-using GroupTable = TextTable<Totals>;
+// The groups by their text, numbered in the order first met.
+struct Groups {
+  TextNumbers texts;
+  std::vector<Totals> totals;
 
-using Group = GroupTable::Entry;
+  Totals& operator[](std::string_view text) {
+    const std::uint32_t n = texts.numberOf(text);
+    if (n == totals.size()) totals.emplace_back();
+    return totals[n];
+  }
+};
+
+struct Group {
+  std::string_view text;
+  const Totals* totals;
+};
 
 // The order of the groups: by text in byte order, except that dates go by
 // the calendar and house and time by number, each before the texts that
 // are none.
-std::vector<const Group*> ordered(const GroupTable& groups, Field by) {
-  std::vector<const Group*> order;
-  for (const Group& g : groups.entries()) order.push_back(&g);
-  auto rank = [by](const std::string& key) -> std::optional<std::int64_t> {
+std::vector<Group> ordered(const Groups& groups, Field by) {
+  std::vector<Group> order;
+  for (std::uint32_t n = 0; n < groups.totals.size(); ++n) {
+    order.push_back({groups.texts.text(n), &groups.totals[n]});
+  }
+  auto rank = [by](std::string_view key) -> std::optional<std::int64_t> {
     if (by == Field::date) return dayNumber(key);
     if (by == Field::house || by == Field::time) {
       if (std::optional<std::int32_t> n = plainInt32(key)) return *n;
     }
     return std::nullopt;
   };
-  std::sort(order.begin(), order.end(), [&](const Group* a, const Group* b) {
-    std::optional<std::int64_t> ra = rank(a->first);
-    std::optional<std::int64_t> rb = rank(b->first);
+  std::sort(order.begin(), order.end(), [&](const Group& a, const Group& b) {
+    std::optional<std::int64_t> ra = rank(a.text);
+    std::optional<std::int64_t> rb = rank(b.text);
     if (ra && rb && *ra != *rb) return *ra < *rb;
     if (ra.has_value() != rb.has_value()) return ra.has_value();
-    return a->first < b->first;
+    return a.text < b.text;
   });
   return order;
 }
@@ -129,7 +119,7 @@ class Tally {
     sums.fee += *fee;
     if (!shows_ || sums.unseated) return;
     // Each show keeps the texts of its groups as it keeps its movies.
-    if (const std::optional<Seated> seated = seatedIn_(r)) {
+    if (const std::optional<Seated> seated = seatedIn(r)) {
       shows_->add(seated->show, 0, r.fields[by_]);
     } else {
       sums.unseated = true;
@@ -143,23 +133,23 @@ class Tally {
     if (!shows_) return std::nullopt;
     std::uint64_t total = 0;
     std::vector<std::string_view> showGroups;
-    shows_->forEachOf(shows_->shows(), [&](const ShowCounts::Show& show) {
-      const std::optional<std::uint32_t> seats = (*seats_)(show.house);
+    for (const ShowCounts::Listed& show : shows_->listed()) {
+      const std::optional<std::uint32_t> seats = (*seats_)(show.show.house);
       total += seats.value_or(0);
-      shows_->moviesOf(show, showGroups);
+      shows_->moviesOf(*show.counts, showGroups);
       for (std::string_view group : showGroups) {
         Totals& sums = groups[group];
         sums.seats += seats.value_or(0);
         sums.unseated = sums.unseated || !seats;
       }
-    });
-    for (const Group& g : groups.entries()) {
-      if (g.second.unseated) return std::nullopt;
+    }
+    for (const Totals& t : groups.totals) {
+      if (t.unseated) return std::nullopt;
     }
     return total;
   }
 
-  GroupTable groups;
+  Groups groups;
   std::uint64_t leftOut = 0;
   std::uint64_t leftOutForCr = 0;  // of them, those that repair would let in
 
@@ -176,7 +166,6 @@ class Tally {
   const SeatsByHouse* seats_;
   std::size_t by_;
   std::optional<ShowCounts> shows_;
-  SeatReader seatedIn_;
 };
 
 // The columns after the group's text, as every format names them.
@@ -225,27 +214,26 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
   while (const RawRecord* r = stream.readRecord()) counted.record(*r);
   if (stream.failed()) return run.fileError(EIO);
   const std::optional<std::uint64_t> allSeats = counted.seat();
-  const GroupTable& groups = counted.groups;
   sayLeftOut(run, counted.leftOut, "guests or fee not a 32-bit integer in plain decimal",
              options.from || options.to, counted.leftOutForCr);
 
-  const std::vector<const Group*> order = ordered(groups, options.by);
+  const std::vector<Group> order = ordered(counted.groups, options.by);
   const std::string name = kFieldNames[static_cast<std::size_t>(options.by)];
   Output& out = run.out;
   if (options.how == Format::csv) {
     out << name;
     for (const char* column : kNumberNames) out << ',' << column;
     out << "\r\n";
-    for (const Group* g : order) {
-      writeCsvField(out, g->first);
-      for (const std::string& n : numbersOf(g->second, seated)) out << ',' << n;
+    for (const Group& g : order) {
+      writeCsvField(out, g.text);
+      for (const std::string& n : numbersOf(*g.totals, seated)) out << ',' << n;
       out << "\r\n";
     }
   } else if (options.how == Format::json) {
-    for (const Group* g : order) {
+    for (const Group& g : order) {
       out << "{\"" << name << "\":";
-      writeJsonValue(out, g->first);
-      const std::array<std::string, kNumbers> numbers = numbersOf(g->second, seated);
+      writeJsonValue(out, g.text);
+      const std::array<std::string, kNumbers> numbers = numbersOf(*g.totals, seated);
       for (std::size_t i = 0; i < kNumbers; ++i) {
         out << ",\"" << kNumberNames[i] << "\":" << (numbers[i].empty() ? "null" : numbers[i]);
       }
@@ -257,30 +245,30 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
     Table table(columns, run.terminal);
     Totals all;
     std::vector<std::array<std::string, kNumbers>> numbers;
-    for (const Group* g : order) {
-      numbers.push_back(numbersOf(g->second, seated));
-      table.measure(row(g->first, numbers.back()));
-      all.bookings += g->second.bookings;
-      all.guests += g->second.guests;
-      all.fee += g->second.fee;
+    for (const Group& g : order) {
+      numbers.push_back(numbersOf(*g.totals, seated));
+      table.measure(row(g.text, numbers.back()));
+      all.bookings += g.totals->bookings;
+      all.guests += g.totals->guests;
+      all.fee += g.totals->fee;
     }
     all.seats = allSeats.value_or(0);
     const std::array<std::string, kNumbers> sums = numbersOf(all, allSeats.has_value());
     table.measure(row("total", sums));
     // Bars share out what the terminal has left beside the table.
     std::int64_t most = 0;
-    for (const Group* g : order) most = std::max(most, g->second.fee);
+    for (const Group& g : order) most = std::max(most, g.totals->fee);
     const std::size_t room =
         options.barColumns > table.width() + 2 ? options.barColumns - table.width() - 2 : 0;
     table.printHeader(out);
     for (std::size_t i = 0; i < order.size(); ++i) {
       std::size_t eighths = 0;
-      if (room > 0 && most > 0 && order[i]->second.fee > 0) {
-        eighths = static_cast<std::size_t>(static_cast<long double>(order[i]->second.fee) /
+      if (room > 0 && most > 0 && order[i].totals->fee > 0) {
+        eighths = static_cast<std::size_t>(static_cast<long double>(order[i].totals->fee) /
                                            static_cast<long double>(most) *
                                            static_cast<long double>(room * 8));
       }
-      table.print(out, row(order[i]->first, numbers[i]), bar(eighths));
+      table.print(out, row(order[i].text, numbers[i]), bar(eighths));
     }
     table.print(out, row("total", sums));
   }

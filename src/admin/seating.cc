@@ -52,8 +52,6 @@ int listHouses(const AdminRun& run, Format how) {
 
 namespace {
 
-using Show = ShowCounts::Show;
-
 // Counts the bookings read into their shows, and those that could not be
 // placed in one.
 class ShowTally {
@@ -61,7 +59,7 @@ class ShowTally {
   explicit ShowTally(const ShowsOptions& options) : counts(options.movie), options_(options) {}
 
   void record(const RawRecord& r) {
-    const std::optional<Seated> seated = seatedIn_(r);
+    const std::optional<Seated> seated = seatedIn(r);
     const std::optional<bool> within = withinDays(r[Field::date], options_.from, options_.to);
     if (!seated || !within) {
       ++leftOut;
@@ -79,52 +77,13 @@ class ShowTally {
  private:
   // Whether the booking `r`, left out, would be placed in a show but for
   // the CR of CR LF line ends.
-  [[nodiscard]] bool placedWithoutCr(const RawRecord& r) {
+  [[nodiscard]] bool placedWithoutCr(const RawRecord& r) const {
     const std::optional<RawRecord> kept = withoutCrLfs(r);
-    return kept && seatedIn_(*kept) && withinDays((*kept)[Field::date], options_.from, options_.to);
+    return kept && seatedIn(*kept) && withinDays((*kept)[Field::date], options_.from, options_.to);
   }
 
   const ShowsOptions& options_;
-  SeatReader seatedIn_;
 };
-
-// The shows in the order showBefore gives: the dates, each once, are put
-// in that order first, so that no date is read as a day twice; the shows
-// are then counted out by date, and only each date's are sorted.
-void order(ShowCounts::Shows& shows, const std::vector<std::string_view>& dates) {
-  std::vector<std::uint32_t> byDate(dates.size());
-  for (std::uint32_t i = 0; i < byDate.size(); ++i) byDate[i] = i;
-  std::sort(byDate.begin(), byDate.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return showBefore({dates[a], 0, 0}, {dates[b], 0, 0});
-  });
-  std::vector<std::uint32_t> rank(dates.size());
-  for (std::uint32_t i = 0; i < byDate.size(); ++i) rank[byDate[i]] = i;
-  // Where each date's shows begin, by rank.
-  std::vector<std::size_t> begin(dates.size() + 1);
-  for (const Show& s : shows) ++begin[rank[s.date] + 1];
-  for (std::size_t r = 1; r < begin.size(); ++r) begin[r] += begin[r - 1];
-  // Each show's place, taken in turn by swaps: a place is four bytes where
-  // a second copy of the shows would take sixteen each.
-  std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
-  std::vector<std::uint32_t> place(shows.size());
-  for (std::size_t i = 0; i < shows.size(); ++i) {
-    place[i] = static_cast<std::uint32_t>(next[rank[shows[i].date]]++);
-  }
-  for (std::uint32_t i = 0; i < shows.size(); ++i) {
-    while (place[i] != i) {
-      const std::uint32_t to = place[i];
-      std::swap(shows[i], shows[to]);
-      std::swap(place[i], place[to]);
-    }
-  }
-  for (std::size_t r = 0; r + 1 < begin.size(); ++r) {
-    std::sort(shows.begin() + static_cast<std::ptrdiff_t>(begin[r]),
-              shows.begin() + static_cast<std::ptrdiff_t>(begin[r + 1]),
-              [](const Show& a, const Show& b) {
-                return std::pair(a.time, a.house) < std::pair(b.time, b.house);
-              });
-  }
-}
 
 constexpr std::size_t kShowColumns = 9;
 constexpr const char* kShowColumnNames[kShowColumns] = {
@@ -136,18 +95,17 @@ constexpr std::size_t kMovies = 3;
 // seats, free and occupancy are empty when the house's seats are not known.
 class ShowRow {
  public:
-  ShowRow(const ShowCounts& counts, const std::vector<std::string_view>& dates,
-          const SeatsByHouse& seatsOf)
-      : counts_(counts), dates_(dates), seatsOf_(seatsOf) {}
+  ShowRow(const ShowCounts& counts, const SeatsByHouse& seatsOf)
+      : counts_(counts), seatsOf_(seatsOf) {}
 
-  void fill(const Show& s) {
-    const ShowCounts::Counts& counts = counts_.countsOf(s);
-    counts_.moviesOf(s, movies);
-    seats = seatsOf_(s.house);
+  void fill(const ShowCounts::Listed& s) {
+    const ShowCounts::Counts& counts = *s.counts;
+    counts_.moviesOf(counts, movies);
+    seats = seatsOf_(s.show.house);
     guests = counts.guests;
-    cells_[0] = dates_[s.date];
-    number(1, s.time);
-    number(2, s.house);
+    cells_[0] = s.show.date;
+    number(1, s.show.time);
+    number(2, s.show.house);
     if (movies.size() == 1) {
       cells_[kMovies] = movies[0];
     } else {
@@ -185,7 +143,6 @@ class ShowRow {
   }
 
   const ShowCounts& counts_;
-  const std::vector<std::string_view>& dates_;
   const SeatsByHouse& seatsOf_;
   std::vector<std::string_view> cells_ = std::vector<std::string_view>(kShowColumns);
   std::array<std::array<char, 24>, kShowColumns> digits_{};
@@ -233,29 +190,26 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
              "guests, show time or house not a 32-bit integer in plain decimal",
              options.from || options.to, counted.leftOutForCr);
 
-  ShowCounts::Shows shows = counted.counts.shows();
+  std::vector<ShowCounts::Listed> shows = counted.counts.listed();
   if (options.movie) {
-    const ShowCounts& counts = counted.counts;
-    std::erase_if(shows, [&](const Show& s) { return !counts.countsOf(s).named; });
+    std::erase_if(shows, [](const ShowCounts::Listed& s) { return !s.counts->named; });
   }
-  const std::vector<std::string_view> dates = counted.counts.dates();
-  order(shows, dates);
 
   Output& out = run.out;
-  ShowRow row(counted.counts, dates, seatsOf);
+  ShowRow row(counted.counts, seatsOf);
   if (options.how == Format::csv) {
     for (std::size_t i = 0; i < kShowColumns; ++i) out << (i > 0 ? "," : "") << kShowColumnNames[i];
     out << "\r\n";
-    counted.counts.forEachOf(shows, [&](const Show& s) {
+    for (const ShowCounts::Listed& s : shows) {
       row.fill(s);
       for (std::size_t i = 0; i < kShowColumns; ++i) {
         if (i > 0) out << ',';
         writeCsvField(out, row.cells()[i]);
       }
       out << "\r\n";
-    });
+    }
   } else if (options.how == Format::json) {
-    counted.counts.forEachOf(shows, [&](const Show& s) {
+    for (const ShowCounts::Listed& s : shows) {
       row.fill(s);
       out << "{\"date\":";
       writeJsonValue(out, row.cells()[0]);
@@ -273,7 +227,7 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
         }
       }
       out << "}\n";
-    });
+    }
   } else if (!shows.empty()) {
     std::vector<Table::Column> columns;
     for (std::size_t i = 0; i < kShowColumns; ++i) {
@@ -284,29 +238,29 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
     // it leaves, up to their full width.
     std::size_t marks = 0;
     if (options.gauges) {
-      counted.counts.forEachOf(shows, [&](const Show& s) {
-        if (const std::optional<std::uint32_t> seats = seatsOf(s.house)) {
-          marks = std::max(marks, 2 + overMark(counted.counts.countsOf(s).guests, *seats));
+      for (const ShowCounts::Listed& s : shows) {
+        if (const std::optional<std::uint32_t> seats = seatsOf(s.show.house)) {
+          marks = std::max(marks, 2 + overMark(s.counts->guests, *seats));
         }
-      });
+      }
     }
     // Every row is made twice, to measure it and to print it, rather than
     // kept: the texts of all rows may take many times the shows' counts.
     Table table(columns, marks == 0 || run.terminal > marks ? run.terminal - marks : 1);
-    counted.counts.forEachOf(shows, [&](const Show& s) {
+    for (const ShowCounts::Listed& s : shows) {
       row.fill(s);
       table.measure(row.cells());
-    });
+    }
     // The bar's two ends take a column each.
     const std::size_t used = table.width() + marks + 2;
     const std::size_t bars = std::min(kGaugeColumns, run.terminal > used ? run.terminal - used : 0);
     table.printHeader(out);
-    counted.counts.forEachOf(shows, [&](const Show& s) {
+    for (const ShowCounts::Listed& s : shows) {
       row.fill(s);
       const std::string after =
           options.gauges && row.seats ? gauge(row.guests, *row.seats, bars, options.colour) : "";
       table.print(out, row.cells(), after);
-    });
+    }
   }
   return run.finish(0);
 }

@@ -1,117 +1,103 @@
-// The bookings, guests and movies of every show, counted a booking at a
-// time, each show found in one probe of the show index.
+// Shows as velvarin-admin gathers them: the bookings of each, found by the
+// show's key in a hash map, once a booking.
 #ifndef VELVARIN_ADMIN_SHOW_COUNTS_H_
 #define VELVARIN_ADMIN_SHOW_COUNTS_H_
 
-#include <cstddef>
+#include <tsl/robin_map.h>
+#include <tsl/robin_set.h>
+
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "admin/keyed_table.h"
-#include "admin/shows.h"
-#include "tickets/houses.h"
+#include "tickets/show.h"
 
+template <typename Key, typename Value, typename Hash = std::hash<Key>>
+using HashMap = tsl::robin_map<Key, Value, Hash>;
+
+// Texts numbered from 0 in the order first met, each kept once.
+class TextNumbers {
+ public:
+  // The number of `text`; a text met first is kept and gets the next one.
+  std::uint32_t numberOf(std::string_view text) {
+    if (auto at = numbers_.find(text); at != numbers_.end()) return at->second;
+    const auto number = static_cast<std::uint32_t>(texts_.size());
+    // A deque moves no text it holds, so the views stay good.
+    numbers_.emplace(texts_.emplace_back(text), number);
+    return number;
+  }
+  [[nodiscard]] std::string_view text(std::uint32_t number) const { return texts_[number]; }
+  [[nodiscard]] std::size_t size() const { return texts_.size(); }
+
+ private:
+  std::deque<std::string> texts_;
+  HashMap<std::string_view, std::uint32_t> numbers_;  // views of texts_
+};
+
+// A value for every show, made as Value{} at the show's first booking.
+template <typename Value>
+class ShowTable {
+ public:
+  // The value of `show`, and whether it was made just now. The reference
+  // holds until the next show is made.
+  std::pair<Value&, bool> find(const ShowKey& show) {
+    if (auto at = values_.find(show); at != values_.end()) return {at.value(), false};
+    // The key keeps its date here, not in the record it was read from.
+    const ShowKey kept{dates_.text(dates_.numberOf(show.date)), show.time, show.house};
+    return {values_[kept], true};
+  }
+  // Calls `each(show, value)` for every show, in no order.
+  template <typename Each>
+  void forEach(Each each) const {
+    for (const auto& [show, value] : values_) each(show, value);
+  }
+  [[nodiscard]] std::size_t size() const { return values_.size(); }
+
+ private:
+  TextNumbers dates_;
+  HashMap<ShowKey, Value, ShowKeyHash> values_;
+};
+
+// The bookings, guests and movies of every show.
 class ShowCounts {
  public:
-  static constexpr std::uint32_t kNone = UINT32_MAX;
-
   // `named`, when given, is a movie whose shows are marked.
   explicit ShowCounts(std::optional<std::string_view> named);
 
-  // Counts a booking of `guests` for `movie` in `show`. Inline, as it runs
-  // once a booking; what is rare is kept out of line.
-  void add(const ShowKey& show, std::int32_t guests, std::string_view movie) {
-    auto [counts, made] = index_.find(show);
-    ++counts.bookings;
-    counts.guests += guests;
-    if (named_ && movie == *named_) counts.named = true;
-    const TextPrint print(movie);
-    if (made) {
-      addFirst(counts, movie, print);
-    } else if (!print.sameAs(movie, counts.firstPrint,
-                             [this, first = counts.firstMovie]() -> std::string_view {
-                               return movies_.entries()[first].first;
-                             })) {
-      // Most bookings of a show are for its first movie; this one is not.
-      addLater(counts, movie);
-    }
-  }
+  // Counts a booking of `guests` for `movie` in `show`.
+  void add(const ShowKey& show, std::int32_t guests, std::string_view movie);
 
-  // What is counted of a show: little, as a file may have millions.
   struct Counts {
     std::uint64_t bookings = 0;
     std::int64_t guests = 0;
-    TextPrint firstPrint;           // of the first movie
-    std::uint32_t firstMovie = 0;   // in movies_
-    std::uint32_t further = kNone;  // its further movies in lists_, or kNone
-    bool named = false;             // a booking of it is for the named movie
+    std::uint32_t number = 0;      // the show's, in the order first met
+    std::uint32_t firstMovie = 0;  // in movies_
+    bool otherMovies = false;      // a booking is for another movie
+    bool named = false;            // a booking is for the named movie
   };
-  // A show as listed: its key, and where its counts are. Small, as every
-  // show is listed at once.
-  struct Show {
-    std::uint32_t date = 0;  // its place in dates()
-    std::int32_t time = 0;
-    std::int32_t house = 0;
-    std::uint32_t place = 0;  // of its counts in the index
+  struct Listed {
+    ShowKey show;
+    const Counts* counts;
   };
-  // On huge pages, as the shows are many and are made at once.
-  using Shows = std::vector<Show, HugePages<Show>>;
-  // Every show counted, in no order.
-  [[nodiscard]] Shows shows();
-  [[nodiscard]] const Counts& countsOf(const Show& show) const {
-    return index_.valueAt(show.place);
-  }
-  // Calls `each(show)` for each of `shows` in turn. The counts of a show
-  // further on are asked for ahead: in the order shows are listed, their
-  // counts lie all over memory, and each would be a wait.
-  template <typename Each>
-  void forEachOf(const Shows& shows, Each each) const {
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t i = 0; i < shows.size(); ++i) {
-      if (i + kAhead < shows.size()) __builtin_prefetch(&countsOf(shows[i + kAhead]));
-      each(shows[i]);
-    }
-  }
-  // The movies of `show`, distinct and in the order first met, into
+  // Every show, in the order shows are listed: by the calendar day of its
+  // date, the dates that are no day after them in byte order; then by time
+  // and by house.
+  [[nodiscard]] std::vector<Listed> listed();
+  // The movies of a show listed, distinct and in the order first met, into
   // `movies`; the texts stay this object's.
-  void moviesOf(const Show& show, std::vector<std::string_view>& movies) const;
-  // The date texts of the shows.
-  [[nodiscard]] std::vector<std::string_view> dates() const;
+  void moviesOf(const Counts& counts, std::vector<std::string_view>& movies) const;
 
  private:
-  // A movie a show has besides its first, and the one it met before.
-  struct Later {
-    std::uint32_t movie;
-    std::uint32_t before;
-  };
-  // The further movies of a show that has any.
-  struct Further {
-    std::uint32_t latest = kNone;  // in later_
-    std::uint32_t count = 0;
-    std::uint64_t bits = 0;  // which of the movies numbered below 64 it has
-  };
-  using Texts = TextTable<char>;
-
-  // A show's first movie, as its first booking is counted.
-  [[gnu::noinline]] void addFirst(Counts& counts, std::string_view movie, const TextPrint& print);
-  // A booking for a movie other than its show's first.
-  [[gnu::noinline]] void addLater(Counts& counts, std::string_view movie);
-
-  ShowIndex<Counts> index_;
-  Texts dates_;
-  Texts movies_;
-  std::vector<Later> later_;
-  std::vector<Further> lists_;
-  // The further movies, numbered from 64 up, of the shows that have more
-  // than kShortList further movies, by their list's number and the movie's.
-  static constexpr std::size_t kShortList = 64;
-  PlaceTable<std::uint64_t> longLists_;
-  static std::uint64_t pairOf(std::uint32_t list, std::uint32_t movie) {
-    return std::uint64_t{list} << 32 | movie;
-  }
+  ShowTable<Counts> shows_;
+  TextNumbers movies_;
+  // The movies of shows besides their first, as show and movie numbers:
+  // in the order met, and as a set that tells one met again.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> others_;
+  tsl::robin_set<std::uint64_t> othersMet_;
   std::optional<std::string> named_;
 };
 

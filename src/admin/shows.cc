@@ -1,36 +1,10 @@
 #include "admin/shows.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "admin/commands.h"
 #include "admin/text.h"
-
-bool showBefore(const ShowKey& a, const ShowKey& b) {
-  if (a.date != b.date) {
-    // A day has one DD-MM-YYYY text: two texts are two days, or not dates.
-    const std::optional<std::int64_t> da = dayNumber(a.date);
-    const std::optional<std::int64_t> db = dayNumber(b.date);
-    if (da && db) return *da < *db;
-    if (da || db) return da.has_value();
-    return a.date < b.date;
-  }
-  if (a.time != b.time) return a.time < b.time;
-  return a.house < b.house;
-}
-
-ShowKey unpackedShow(std::uint64_t packed, std::array<char, 10>& date) {
-  std::uint64_t nibbles = packed >> 32;
-  for (std::size_t i : {0, 1, 3, 4, 6, 7, 8, 9}) {
-    date[i] = static_cast<char>('0' + (nibbles & 0xF) - 1);
-    nibbles >>= 4;
-  }
-  date[2] = date[5] = '-';
-  return {std::string_view(date.data(), date.size()),
-          static_cast<std::int32_t>(packed >> 16 & 0xFFFF),
-          static_cast<std::int32_t>(packed & 0xFFFF)};
-}
 
 std::string showName(const ShowKey& key) {
   return printableWithin(key.date, kNamedColumns) + " " + std::to_string(key.time) + " house " +

@@ -8,10 +8,8 @@
 #ifndef VELVARIN_TEXT_RECORD_FORMAT_H_
 #define VELVARIN_TEXT_RECORD_FORMAT_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -107,43 +105,6 @@ constexpr std::optional<std::int32_t> plainInt32(std::string_view text) {
   if (negative) return static_cast<std::int32_t>(-magnitude);
   return static_cast<std::int32_t>(magnitude);
 }
-
-// plainInt32 for many texts in turn, remembering those of up to four bytes:
-// a file's guests, show times and houses are mostly a few short texts met
-// again and again, and looking one up costs less than reading its digits.
-class PlainInt32Memo {
- public:
-  std::optional<std::int32_t> operator()(std::string_view text) {
-    const std::size_t n = text.size();
-    if (n == 0 || n > 4) return plainInt32(text);
-    // Its bytes and its size, which tell it from every other short text.
-    const char* p = text.data();
-    std::uint32_t bytes = 0;
-    if (n == 4) {
-      std::memcpy(&bytes, p, sizeof bytes);
-    } else {
-      auto byte = [&](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(p[i])}; };
-      bytes = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
-    }
-    const std::uint64_t key = bytes | std::uint64_t{n} << 32;
-    Entry& entry = entries_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits)];
-    if (entry.key != key) {
-      const std::optional<std::int32_t> value = plainInt32(text);
-      entry = {key, value.value_or(0), value.has_value()};
-    }
-    if (!entry.number) return std::nullopt;
-    return entry.value;
-  }
-
- private:
-  static constexpr unsigned kBits = 6;
-  struct Entry {
-    std::uint64_t key = 0;  // no text's: a text has a size
-    std::int32_t value = 0;
-    bool number = false;
-  };
-  std::array<Entry, std::size_t{1} << kBits> entries_{};
-};
 
 // The value of `text` if velvarin itself writes the number so: as
 // plainInt32, but never "-0".

@@ -54,38 +54,4 @@ HouseTable parseHouses(std::string_view text);
 // The house table's name beside the ticket file `ticketFile`.
 std::string housesBeside(const std::string& ticketFile);
 
-// A show: every booking with this date text, show time and house.
-struct ShowKey {
-  std::string_view date;
-  std::int32_t time = 0;
-  std::int32_t house = 0;
-  bool operator==(const ShowKey&) const = default;
-};
-
-// A booking's place in its show.
-struct Seated {
-  ShowKey show;
-  std::int32_t guests = 0;
-};
-
-// Reads bookings' shows and guests: nothing for a booking whose guests,
-// show time or house is no number, read as plainInt32 reads it. Inline, as
-// it is asked once a booking; one reader serves a whole file, as it
-// remembers the numbers it met.
-class SeatReader {
- public:
-  std::optional<Seated> operator()(const RawRecord& r) {
-    const std::optional<std::int32_t> guests = guests_(r[Field::guests]);
-    const std::optional<std::int32_t> time = times_(r[Field::time]);
-    const std::optional<std::int32_t> house = houses_(r[Field::house]);
-    if (!guests || !time || !house) return std::nullopt;
-    return Seated{{r[Field::date], *time, *house}, *guests};
-  }
-
- private:
-  PlainInt32Memo guests_;
-  PlainInt32Memo times_;
-  PlainInt32Memo houses_;
-};
-
 #endif  // VELVARIN_TICKETS_HOUSES_H_

@@ -25,6 +25,7 @@
 
 #include "tickets/houses.h"
 #include "tickets/record_stream.h"
+#include "tickets/show.h"
 #include "tickets/ticket_file.h"
 #include "tickets/unique_fd.h"
 
@@ -354,7 +355,6 @@ std::optional<FileEnd> readEnd(int fd, off_t size, const movRecord* show) {
     const ShowKey key{{show->schedule, strnlen(show->schedule, sizeof show->schedule)},
                       show->time,
                       show->houseNo};
-    SeatReader seatedIn;
     while (const RawRecord* r = stream.readRecord(Field::date, key.date)) {
       const std::optional<Seated> seated = seatedIn(*r);
       if (seated && seated->show == key) end.taken += seated->guests;
