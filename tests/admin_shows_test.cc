@@ -541,16 +541,16 @@ TEST(ShowCountsTest, GivesEachShowsMoviesOnceInTheOrderMet) {
   const std::vector<ShowCounts::Listed> shows = counts.listed();
   ASSERT_EQ(shows.size(), 2U);
   EXPECT_EQ(shows[0].show, first);
-  EXPECT_EQ(shows[0].counts->bookings, 2U * (many.size() + 2));
-  EXPECT_FALSE(shows[0].counts->named);
-  EXPECT_EQ(shows[1].counts->guests, 8);
-  EXPECT_TRUE(shows[1].counts->named);
+  EXPECT_EQ(shows[0].counts.bookings, 2U * (many.size() + 2));
+  EXPECT_FALSE(shows[0].counts.named);
+  EXPECT_EQ(shows[1].counts.guests, 8);
+  EXPECT_TRUE(shows[1].counts.named);
   std::vector<std::string_view> movies;
-  counts.moviesOf(*shows[0].counts, movies);
+  counts.moviesOf(shows[0].counts, movies);
   std::vector<std::string_view> expected = {"A"};
   expected.insert(expected.end(), many.begin(), many.end());
   EXPECT_EQ(movies, expected);
-  counts.moviesOf(*shows[1].counts, movies);
+  counts.moviesOf(shows[1].counts, movies);
   EXPECT_EQ(movies, (std::vector<std::string_view>{"B", "C"}));
 }
 

@@ -136,7 +136,7 @@ class Tally {
     for (const ShowCounts::Listed& show : shows_->listed()) {
       const std::optional<std::uint32_t> seats = (*seats_)(show.show.house);
       total += seats.value_or(0);
-      shows_->moviesOf(*show.counts, showGroups);
+      shows_->moviesOf(show.counts, showGroups);
       for (std::string_view group : showGroups) {
         Totals& sums = groups[group];
         sums.seats += seats.value_or(0);

@@ -99,7 +99,7 @@ class ShowRow {
       : counts_(counts), seatsOf_(seatsOf) {}
 
   void fill(const ShowCounts::Listed& s) {
-    const ShowCounts::Counts& counts = *s.counts;
+    const ShowCounts::Counts& counts = s.counts;
     counts_.moviesOf(counts, movies);
     seats = seatsOf_(s.show.house);
     guests = counts.guests;
@@ -192,7 +192,7 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
 
   std::vector<ShowCounts::Listed> shows = counted.counts.listed();
   if (options.movie) {
-    std::erase_if(shows, [](const ShowCounts::Listed& s) { return !s.counts->named; });
+    std::erase_if(shows, [](const ShowCounts::Listed& s) { return !s.counts.named; });
   }
 
   Output& out = run.out;
@@ -240,7 +240,7 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
     if (options.gauges) {
       for (const ShowCounts::Listed& s : shows) {
         if (const std::optional<std::uint32_t> seats = seatsOf(s.show.house)) {
-          marks = std::max(marks, 2 + overMark(s.counts->guests, *seats));
+          marks = std::max(marks, 2 + overMark(s.counts.guests, *seats));
         }
       }
     }

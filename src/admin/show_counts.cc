@@ -27,27 +27,18 @@ void ShowCounts::add(const ShowKey& show, std::int32_t guests, std::string_view 
 }
 
 std::vector<ShowCounts::Listed> ShowCounts::listed() {
-  // A date is read as a day once a show, not once a comparison.
-  struct Sorted {
-    std::optional<std::int64_t> day;
-    Listed listed;
-  };
-  std::vector<Sorted> sorted;
-  sorted.reserve(shows_.size());
-  shows_.forEach([&](const ShowKey& show, const Counts& counts) {
-    sorted.push_back({dayNumber(show.date), {show, &counts}});
-  });
-  std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
-    const ShowKey& x = a.listed.show;
-    const ShowKey& y = b.listed.show;
-    if (a.day.has_value() != b.day.has_value()) return a.day.has_value();
-    // Two texts of one day are the same text.
-    return std::tuple(a.day.value_or(0), x.date, x.time, x.house) <
-           std::tuple(b.day.value_or(0), y.date, y.time, y.house);
-  });
   std::vector<Listed> shows;
-  shows.reserve(sorted.size());
-  for (const Sorted& s : sorted) shows.push_back(s.listed);
+  shows.reserve(shows_.size());
+  shows_.forEach([&](const ShowKey& show, const Counts& counts) {
+    // A date is read as a day once a show, not once a comparison.
+    shows.push_back({show, counts, dayNumber(show.date).value_or(kNoDay)});
+  });
+  std::sort(shows.begin(), shows.end(), [](const Listed& a, const Listed& b) {
+    // Two texts of one day are the same text; the dates that are no day
+    // go by their text.
+    return std::tuple(a.day, a.show.date, a.show.time, a.show.house) <
+           std::tuple(b.day, b.show.date, b.show.time, b.show.house);
+  });
   // Each show's other movies together, still in the order met.
   std::stable_sort(others_.begin(), others_.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

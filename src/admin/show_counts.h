@@ -3,8 +3,8 @@
 #ifndef VELVARIN_ADMIN_SHOW_COUNTS_H_
 #define VELVARIN_ADMIN_SHOW_COUNTS_H_
 
-#include <tsl/robin_map.h>
-#include <tsl/robin_set.h>
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include <cstdint>
 #include <deque>
@@ -15,9 +15,6 @@
 #include <vector>
 
 #include "tickets/show.h"
-
-template <typename Key, typename Value, typename Hash = std::hash<Key>>
-using HashMap = tsl::robin_map<Key, Value, Hash>;
 
 // Texts numbered from 0 in the order first met, each kept once.
 class TextNumbers {
@@ -35,31 +32,46 @@ class TextNumbers {
 
  private:
   std::deque<std::string> texts_;
-  HashMap<std::string_view, std::uint32_t> numbers_;  // views of texts_
+  absl::flat_hash_map<std::string_view, std::uint32_t> numbers_;  // views of texts_
 };
 
 // A value for every show, made as Value{} at the show's first booking.
+// The map holds only a show's key, its date numbered, and the place of its
+// value: a file may have a show for every booking, met in no order, and a
+// small map is found in the cache more often.
 template <typename Value>
 class ShowTable {
  public:
   // The value of `show`, and whether it was made just now. The reference
   // holds until the next show is made.
   std::pair<Value&, bool> find(const ShowKey& show) {
-    if (auto at = values_.find(show); at != values_.end()) return {at.value(), false};
-    // The key keeps its date here, not in the record it was read from.
-    const ShowKey kept{dates_.text(dates_.numberOf(show.date)), show.time, show.house};
-    return {values_[kept], true};
+    const Key key{dates_.numberOf(show.date), show.time, show.house};
+    const auto [at, made] = places_.try_emplace(key, static_cast<std::uint32_t>(values_.size()));
+    if (made) values_.emplace_back(key, Value{});
+    return {values_[at->second].second, made};
   }
-  // Calls `each(show, value)` for every show, in no order.
+  // Calls `each(show, value)` for every show, in the order first met.
   template <typename Each>
   void forEach(Each each) const {
-    for (const auto& [show, value] : values_) each(show, value);
+    for (const auto& [key, value] : values_)
+      each(ShowKey{dates_.text(key.date), key.time, key.house}, value);
   }
   [[nodiscard]] std::size_t size() const { return values_.size(); }
 
  private:
+  struct Key {
+    std::uint32_t date;  // in dates_
+    std::int32_t time;
+    std::int32_t house;
+    bool operator==(const Key&) const = default;
+    template <typename H>
+    friend H AbslHashValue(H h, const Key& key) {
+      return H::combine(std::move(h), key.date, key.time, key.house);
+    }
+  };
   TextNumbers dates_;
-  HashMap<ShowKey, Value, ShowKeyHash> values_;
+  absl::flat_hash_map<Key, std::uint32_t> places_;
+  std::vector<std::pair<Key, Value>> values_;
 };
 
 // The bookings, guests and movies of every show.
@@ -79,10 +91,14 @@ class ShowCounts {
     bool otherMovies = false;      // a booking is for another movie
     bool named = false;            // a booking is for the named movie
   };
+  // A show as listed, with a copy of its counts: the shows are read in
+  // their order, and pointers would send each read to a far place.
   struct Listed {
     ShowKey show;
-    const Counts* counts;
+    Counts counts;
+    std::int64_t day;  // of its date, or kNoDay
   };
+  static constexpr std::int64_t kNoDay = INT64_MAX;
   // Every show, in the order shows are listed: by the calendar day of its
   // date, the dates that are no day after them in byte order; then by time
   // and by house.
@@ -97,7 +113,7 @@ class ShowCounts {
   // The movies of shows besides their first, as show and movie numbers:
   // in the order met, and as a set that tells one met again.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> others_;
-  tsl::robin_set<std::uint64_t> othersMet_;
+  absl::flat_hash_set<std::uint64_t> othersMet_;
   std::optional<std::string> named_;
 };
 

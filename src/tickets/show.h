@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -21,22 +20,6 @@ struct ShowKey {
   std::int32_t time = 0;
   std::int32_t house = 0;
   bool operator==(const ShowKey&) const = default;
-};
-
-// The hash of a show's key, for the hash maps keyed by it: each part
-// reaches every bit, as the maps take the low bits alone.
-struct ShowKeyHash {
-  std::size_t operator()(const ShowKey& key) const noexcept {
-    std::uint64_t h = std::hash<std::string_view>{}(key.date);
-    h ^= (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.time)) << 32 |
-          static_cast<std::uint32_t>(key.house)) +
-         0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-    // The last mix of MurmurHash3.
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDULL;
-    h ^= h >> 33;
-    return static_cast<std::size_t>(h);
-  }
 };
 
 // A booking's place in its show.
