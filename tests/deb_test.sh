@@ -33,8 +33,10 @@ bash -c 'source /usr/share/bash-completion/bash_completion
 for page in velvarin velvarin-admin; do
   [ "$(zcat "/usr/share/man/man1/$page.1.gz" | grep -cx '\.I /usr/share/doc/velvarin/README\.md')" = 1 ]
 done
-# The README links the pages on the readers and the writers where they stand.
-[ -f /usr/share/doc/velvarin/doc/readers.md ] && [ -f /usr/share/doc/velvarin/doc/writers.md ]
+# Every document the README links to stands where the link leads.
+for link in $(grep -oE '\]\(doc/[a-z]+\.md\)' /usr/share/doc/velvarin/README.md | tr -d '])(' | sort -u); do
+  [ -f "/usr/share/doc/velvarin/$link" ]
+done
 
 velvarin >screen.txt <<'END'
 1
