@@ -118,6 +118,9 @@ constexpr bool replaced(std::int32_t codePoint) { return codePoint < 0x20 || cod
 // The terminal columns a character takes as printable shows it.
 std::size_t columnsOf(std::int32_t codePoint) {
   if (replaced(codePoint)) return codePoint < 0 ? 1 : 2;
+  // Most characters of a name are ASCII; asking the library for each of
+  // them made a listing of a year's file a fifth slower.
+  if (codePoint < 0x80) return 1;
   return static_cast<std::size_t>(utf8proc_charwidth(codePoint));
 }
 
