@@ -1064,12 +1064,59 @@ TEST_F(AdminFiles, TableFitsTheTerminal) {
   }
 }
 
+// Wide characters, emoji and marks that take no column line up with plain
+// text, on a terminal too, where a name cut to fit keeps whole clusters:
+// the family stays whole or goes.
+TEST_F(AdminFiles, TableAlignsTextsByTheColumnsTheyTake) {
+  const std::string rest = "\nZootopia\n24-12-2026\n1930\n2\n3\nAdult\n150\n\n";
+  const struct {
+    std::string name;
+    std::string shown;  // as printed off a terminal, with its padding
+    std::string onTerminal;
+  } rows[] = {
+      {"Ada Lovelace", "Ada Lovelace", "Ada Lovel\u2026"},
+      {"\U0001F680 Rocket", "\U0001F680 Rocket   ", "\U0001F680 Rocket "},
+      {"\u231A\U0001FA70\U0001F004\U0001B000\U00017000",
+       "\u231A\U0001FA70\U0001F004\U0001B000\U00017000  ",
+       "\u231A\U0001FA70\U0001F004\U0001B000\U00017000"},
+      {"\u0928\u092E\u0938\u094D\u0924\u0947 Ann\u200B",
+       "\u0928\u092E\u0938\u094D\u0924\u0947 Ann\u200B    ",
+       "\u0928\u092E\u0938\u094D\u0924\u0947 Ann\u200B  "},
+      {"\U0001F469\u200D\U0001F680 Bob\x01", "\U0001F469\u200D\U0001F680 Bob^A  ",
+       "\U0001F469\u200D\U0001F680 Bob^A"},
+      {"Family\U0001F469\u200D\U0001F469\u200D\U0001F467",
+       "Family\U0001F469\u200D\U0001F469\u200D\U0001F467", "Family\u2026   "},
+  };
+  std::string file;
+  std::string table =
+      "line  booking  customer      movie     date        time  guests  house  type   fee\n";
+  std::string terminal =
+      "line  booking  customer    movie     date        time  guests  house  type   fee\n";
+  const std::string columns = "  Zootopia  24-12-2026  1930       2      3  Adult  150\n";
+  int booking = 42;
+  for (const auto& row : rows) {
+    const int line = 1 + 10 * (booking - 42);
+    file.append(std::to_string(booking)).append("\n").append(row.name).append(rest);
+    const std::string start = (line < 10 ? "   " : "  ") + std::to_string(line) + "       " +
+                              std::to_string(booking) + "  ";
+    table.append(start).append(row.shown).append(columns);
+    terminal.append(start).append(row.onTerminal).append(columns);
+    ++booking;
+  }
+  writeFile("ticket.txt", file);
+  EXPECT_EQ(runAdmin(dir_.string(), {"list"}).output, table);
+  ProgramRun run = runAdminOnTerminal(dir_.string(), {"list"}, 80);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, terminal);
+}
+
 }  // namespace
 
 namespace {
 
 // A prefix for a column is cut by the columns its characters take, never
-// inside one, and keeps the marks that take no column with their letter.
+// inside a grapheme cluster: marks stay with their letter, modifiers and
+// joined emoji with theirs.
 TEST(AdminText, PrintablePrefixTakesWholeCharactersWithinTheColumns) {
   const struct {
     std::string text;
@@ -1087,6 +1134,14 @@ TEST(AdminText, PrintablePrefixTakesWholeCharactersWithinTheColumns) {
        "\xff\xfe"
        "a"},  // each byte not UTF-8 a U+FFFD
       {"\xc3\xa9", 0, ""},
+      // Whole grapheme clusters: a person with a skin tone, a woman and a
+      // rocket joined as an astronaut, a consonant with its virama, a flag
+      // of two letters and the next flag.
+      {"\U0001F9D1\U0001F3FD!", 3, ""},
+      {"\U0001F9D1\U0001F3FD!", 4, "\U0001F9D1\U0001F3FD"},
+      {"\U0001F469\u200D\U0001F680!", 3, ""},
+      {"\u0928\u092E\u0938\u094D\u0924\u0947", 3, "\u0928\u092E\u0938\u094D"},
+      {"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", 3, "\U0001F1EB\U0001F1F7"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(printablePrefix(c.text, c.columns), c.prefix) << c.text << " in " << c.columns;
@@ -1095,6 +1150,41 @@ TEST(AdminText, PrintablePrefixTakesWholeCharactersWithinTheColumns) {
   EXPECT_EQ(printableWithin("Ada Lovelace", 12), "Ada Lovelace");
   EXPECT_EQ(printableWithin("\u6f22\u6f22\u6f22", 4), "\u6f22\u2026");
   EXPECT_EQ(printableWithin("a\rb", 10), "a^Mb");
+  EXPECT_EQ(printableWithin("\U0001F469\u200D\U0001F680\U0001F469\u200D\U0001F680", 5),
+            "\U0001F469\u200D\U0001F680\u2026");
+}
+
+// What a terminal shows of a text and the columns it takes there: wide
+// characters two, combining marks and zero-width characters none, control
+// characters in caret notation two, bytes that are not UTF-8 a U+FFFD each.
+TEST(AdminText, PrintableShowsAndMeasuresEveryKindOfCharacter) {
+  const struct {
+    std::string text;
+    std::string shown;
+    std::size_t width;
+  } cases[] = {
+      {"Ada", "Ada", 3},
+      {"\U0001F680", "\U0001F680", 2},                                  // rocket
+      {"\U0001F9D1", "\U0001F9D1", 2},                                  // person
+      {"\U0001FA70", "\U0001FA70", 2},                                  // ballet shoes
+      {"\u231A", "\u231A", 2},                                          // watch
+      {"\U0001F004", "\U0001F004", 2},                                  // mahjong tile
+      {"\U0001B000\U00017000", "\U0001B000\U00017000", 4},              // kana supplement, Tangut
+      {"\u6f22\U00020000\U00030000", "\u6f22\U00020000\U00030000", 6},  // CJK extensions
+      {"e\u0301", "e\u0301", 1},
+      {"\u0928\u092E\u0938\u094D\u0924\u0947", "\u0928\u092E\u0938\u094D\u0924\u0947", 4},
+      {"\u845B\U000E0101", "\u845B\U000E0101", 2},  // an ideograph and its variation selector
+      {"a\u200B\u200D\uFEFFb", "a\u200B\u200D\uFEFFb", 2},
+      {"a\x01"
+       "b\x7F",
+       "a^Ab^?", 6},
+      {"\t\x1B[1m", "^I^[[1m", 7},
+      {"\xFF\xC3", "\uFFFD\uFFFD", 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(printable(c.text), c.shown) << c.text;
+    EXPECT_EQ(printableWidth(c.text), c.width) << c.text;
+  }
 }
 
 // The byte checks look at many bytes at a time; a character at a time,

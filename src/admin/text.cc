@@ -1,6 +1,6 @@
 #include "admin/text.h"
 
-#include <array>
+#include <utf8proc.h>
 
 #include "text/record_format.h"
 #include "tickets/bytes.h"
@@ -111,52 +111,6 @@ void writeCsvField(Output& out, std::string_view text) {
 
 namespace {
 
-struct Range {
-  std::int32_t first;
-  std::int32_t last;
-};
-
-// Characters that take no column of their own: combining marks and the
-// zero-width format characters most often met.
-constexpr std::array<Range, 14> kZeroWidth = {{{0x0300, 0x036F},
-                                               {0x0483, 0x0489},
-                                               {0x0591, 0x05BD},
-                                               {0x0610, 0x061A},
-                                               {0x064B, 0x065F},
-                                               {0x0E31, 0x0E3A},
-                                               {0x1AB0, 0x1AFF},
-                                               {0x1DC0, 0x1DFF},
-                                               {0x200B, 0x200F},
-                                               {0x202A, 0x202E},
-                                               {0x2060, 0x2064},
-                                               {0x20D0, 0x20FF},
-                                               {0xFE00, 0xFE0F},
-                                               {0xFE20, 0xFE2F}}};
-
-// Characters that take two columns: East Asian wide and fullwidth forms,
-// and emoji.
-constexpr std::array<Range, 13> kWide = {{{0x1100, 0x115F},
-                                          {0x2329, 0x232A},
-                                          {0x2E80, 0x303E},
-                                          {0x3040, 0xA4CF},
-                                          {0xAC00, 0xD7A3},
-                                          {0xF900, 0xFAFF},
-                                          {0xFE10, 0xFE19},
-                                          {0xFE30, 0xFE6F},
-                                          {0xFF00, 0xFF60},
-                                          {0xFFE0, 0xFFE6},
-                                          {0x1F300, 0x1F64F},
-                                          {0x1F900, 0x1F9FF},
-                                          {0x20000, 0x3FFFD}}};
-
-template <std::size_t N>
-bool within(const std::array<Range, N>& ranges, std::int32_t codePoint) {
-  for (const Range& r : ranges) {
-    if (codePoint >= r.first && codePoint <= r.last) return true;
-  }
-  return false;
-}
-
 // Whether a character is shown in its place of its own: a control
 // character in caret notation, bytes that are not UTF-8 (-1) as U+FFFD.
 constexpr bool replaced(std::int32_t codePoint) { return codePoint < 0x20 || codePoint == 0x7F; }
@@ -164,8 +118,22 @@ constexpr bool replaced(std::int32_t codePoint) { return codePoint < 0x20 || cod
 // The terminal columns a character takes as printable shows it.
 std::size_t columnsOf(std::int32_t codePoint) {
   if (replaced(codePoint)) return codePoint < 0 ? 1 : 2;
-  if (within(kZeroWidth, codePoint)) return 0;
-  return within(kWide, codePoint) ? 2 : 1;
+  // Most characters of a name are ASCII; asking the library for each of
+  // them made a listing of a year's file a fifth slower.
+  if (codePoint < 0x80) return 1;
+  return static_cast<std::size_t>(utf8proc_charwidth(codePoint));
+}
+
+// Whether `codePoint` belongs to the grapheme cluster of the one before it
+// (`previous`), as a mark to its letter or a modifier to its emoji; `state`
+// carries what the rules need of earlier characters, 0 at the start. Bytes
+// that are not UTF-8 (-1) stand alone, as their U+FFFD does.
+bool joinsCluster(std::int32_t previous, std::int32_t codePoint, utf8proc_int32_t& state) {
+  if (previous < 0 || codePoint < 0) {
+    state = 0;
+    return false;
+  }
+  return !utf8proc_grapheme_break_stateful(previous, codePoint, &state);
 }
 
 // Hands `text` as it can stand on a terminal to `piece`, a run of
@@ -217,15 +185,20 @@ std::size_t printableWidth(std::string_view text) {
 
 std::string_view printablePrefix(std::string_view text, std::size_t columns) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t at = 0;
-  for (std::size_t used = 0; at < text.size();) {
+  std::size_t cluster = 0;  // where the cluster of the character at `at` starts
+  std::size_t used = 0;
+  std::int32_t previous = -1;
+  utf8proc_int32_t state = 0;
+  for (std::size_t at = 0; at < text.size();) {
     std::int32_t codePoint = 0;
     const std::size_t length = decodeUtf8(bytes + at, text.size() - at, codePoint);
+    if (!joinsCluster(previous, codePoint, state)) cluster = at;
     used += columnsOf(codePoint);
-    if (used > columns) break;
+    if (used > columns) return text.substr(0, cluster);
+    previous = codePoint;
     at += length;
   }
-  return text.substr(0, at);
+  return text;
 }
 
 std::string printableWithin(std::string_view text, std::size_t columns) {

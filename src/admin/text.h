@@ -55,8 +55,8 @@ std::string printable(std::string_view text);
 void writePrintable(Output& out, std::string_view text);
 std::size_t printableWidth(std::string_view text);
 // The start of `text` whose printable form takes at most `columns`
-// columns: whole characters only, marks that take no column kept with the
-// character before them.
+// columns: whole grapheme clusters only, so that a letter keeps its marks
+// and an emoji its modifiers and the emoji joined to it.
 std::string_view printablePrefix(std::string_view text, std::size_t columns);
 // What marks a text cut short to fit: one column.
 inline constexpr std::string_view kCutMark = "\u2026";
