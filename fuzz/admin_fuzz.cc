@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "admin/commands.h"
-#include "admin/text.h"
+#include "admin/commands/commands.h"
+#include "admin/common/field_rules.h"
 #include "fuzz_dir.h"
 #include "in_process.h"
 #include "text/record_format.h"
@@ -117,15 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* const names[] = {"booking", "customer", "movie", "date", "time",
                                "guests",  "house",    "type",  "fee"};
 
-  std::vector<fields> rows = parseCsv(
-      outputOf(path, [](const AdminRun& run) { return listBookings(run, Format::csv, {}); }));
+  std::vector<fields> rows =
+      parseCsv(outputOf(path, [](const AdminRun& run) { return listBookings(run, Format::csv); }));
   if (rows.empty() || rows.size() - 1 != expected.size()) broken("CSV: rows and records differ");
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if (rows[i + 1] != expected[i]) broken("CSV: a field reads back differently");
   }
 
   const std::string json =
-      outputOf(path, [](const AdminRun& run) { return listBookings(run, Format::json, {}); });
+      outputOf(path, [](const AdminRun& run) { return listBookings(run, Format::json); });
   std::size_t record = 0;
   for (std::size_t at = 0; at < json.size(); ++record) {
     std::size_t end = json.find('\n', at);
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (record != expected.size()) broken("JSON: lines and records differ");
 
-  outputOf(path, [](const AdminRun& run) { return listBookings(run, Format::table, {}); });
+  outputOf(path, [](const AdminRun& run) { return listBookings(run, Format::table); });
   outputOf(path, [](const AdminRun& run) { return checkFile(run, true); });
   for (Field by : {Field::movie, Field::date, Field::house}) {
     for (Format how : {Format::table, Format::csv, Format::json}) {

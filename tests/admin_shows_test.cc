@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "admin/show_counts.h"
-#include "admin/shows.h"
+#include "admin/common/show_table.h"
+#include "admin/formats/numbers.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 

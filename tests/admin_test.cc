@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "admin/commands.h"
-#include "admin/output.h"
-#include "admin/table.h"
-#include "admin/text.h"
+#include "admin/commands/commands.h"
+#include "admin/common/field_rules.h"
+#include "admin/formats/csv.h"
+#include "admin/formats/output.h"
+#include "admin/formats/table.h"
+#include "admin/formats/terminal_text.h"
 #include "admin_files.h"
 #include "in_process.h"
 #include "run_program.h"

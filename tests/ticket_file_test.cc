@@ -120,7 +120,7 @@ class FaultyCalls : public FileCalls {
     }
     return ::link(from, to);
   }
-  void reached(WriterStep step) override {
+  void stepReached(WriterStep step) override {
     if (step == at && action) std::exchange(action, nullptr)();
   }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "admin/commands.h"
+#include "admin/commands/commands.h"
 
 namespace {
 
@@ -286,8 +286,8 @@ int run(int argc, char** argv) {
   if (list->parsed() && listOfShow->count() > 0) {
     return listShow(run, kFormats.at(listFormat), showOf(listShowKey));
   }
-  if (list->parsed()) return listBookings(run, kFormats.at(listFormat), {});
-  if (find->parsed()) return listBookings(run, kFormats.at(findFormat), findNumbers);
+  if (list->parsed()) return listBookings(run, kFormats.at(listFormat));
+  if (find->parsed()) return findBookings(run, kFormats.at(findFormat), findNumbers);
   if (cancel->parsed() && cancelOfShow->count() > 0) {
     return cancelShow(run, showOf(cancelShowKey), dryRun, kFormats.at(cancelFormat));
   }

@@ -147,3 +147,15 @@ std::string housesBeside(const std::string& ticketFile) {
   if (slash == std::string::npos) return "houses.txt";
   return ticketFile.substr(0, slash + 1) + "houses.txt";
 }
+
+SeatsByHouse::SeatsByHouse(const HouseTable& table) {
+  for (const House& h : table.houses) sorted_.emplace_back(h.number, h.seats);
+  std::sort(sorted_.begin(), sorted_.end());
+}
+
+std::optional<std::uint32_t> SeatsByHouse::operator()(std::int32_t house) const {
+  auto at = std::lower_bound(sorted_.begin(), sorted_.end(), house,
+                             [](const auto& entry, std::int32_t n) { return entry.first < n; });
+  if (at == sorted_.end() || at->first != house) return std::nullopt;
+  return at->second;
+}

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/record_format.h"
@@ -50,6 +51,17 @@ constexpr std::size_t kMostHouseBytes = std::size_t{1} << 20;
 HouseTable readHouses(const std::string& path);
 // Takes the house table from its text.
 HouseTable parseHouses(std::string_view text);
+
+// The seats of the houses of a house table, by house number.
+class SeatsByHouse {
+ public:
+  explicit SeatsByHouse(const HouseTable& table);
+  // The seats of `house`, or null when the table gives it none.
+  [[nodiscard]] std::optional<std::uint32_t> operator()(std::int32_t house) const;
+
+ private:
+  std::vector<std::pair<std::int32_t, std::uint32_t>> sorted_;
+};
 
 // The house table's name beside the ticket file `ticketFile`.
 std::string housesBeside(const std::string& ticketFile);

@@ -14,11 +14,31 @@
 #include <string>
 #include <string_view>
 
+#include "text/record_format.h"
 #include "tickets/bytes.h"
 
 // The fields of a record, in file order.
 enum class Field { booking, customer, movie, date, time, guests, house, type, fee };
 constexpr std::size_t kFields = 9;
+
+// The record's fields as the ticket-file core numbers them and as the
+// format names them are the same nine, in the same order.
+constexpr bool namedAs(Field f, std::string_view name) {
+  return kFieldNames[static_cast<std::size_t>(f)] == name;
+}
+static_assert(kFields == kRecordFields && namedAs(Field::booking, "booking") &&
+              namedAs(Field::customer, "customer") && namedAs(Field::movie, "movie") &&
+              namedAs(Field::date, "date") && namedAs(Field::time, "time") &&
+              namedAs(Field::guests, "guests") && namedAs(Field::house, "house") &&
+              namedAs(Field::type, "type") && namedAs(Field::fee, "fee"));
+
+// The field that the command line or a machine format names `name`.
+constexpr std::optional<Field> fieldNamed(std::string_view name) {
+  for (std::size_t i = 0; i < kFields; ++i) {
+    if (name == kFieldNames[i]) return static_cast<Field>(i);
+  }
+  return std::nullopt;
+}
 
 // One record as it stands in the file. The views are valid until the next
 // record is read.

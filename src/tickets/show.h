@@ -38,6 +38,13 @@ inline std::optional<Seated> seatedIn(const RawRecord& r) {
   return Seated{{r[Field::date], *time, *house}, *guests};
 }
 
+// Whether the booking `r` is one of `show`: its date the same text, its
+// time and house, read as plainInt32 reads them, the same numbers.
+inline bool bookedFor(const RawRecord& r, const ShowKey& show) {
+  return r[Field::date] == show.date && plainInt32(r[Field::time]) == show.time &&
+         plainInt32(r[Field::house]) == show.house;
+}
+
 // A show date as a day count, for DD-MM-YYYY naming a real calendar day.
 std::optional<std::int64_t> dayNumber(std::string_view date);
 

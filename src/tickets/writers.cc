@@ -35,7 +35,7 @@ ssize_t FileCalls::write(int fd, const void* data, std::size_t size) {
 int FileCalls::fsync(int fd) { return ::fsync(fd); }
 int FileCalls::flock(int fd, int operation) { return ::flock(fd, operation); }
 int FileCalls::link(const char* from, const char* to) { return ::link(from, to); }
-void FileCalls::reached(WriterStep) {}
+void FileCalls::stepReached(WriterStep) {}
 
 std::string rewriteTemporary(const std::string& file) { return file + ".velvarin-new"; }
 
@@ -224,7 +224,7 @@ int waitForLock(int fd, const std::string& target, milliseconds patience, FileCa
     if (errno == EWOULDBLOCK) break;
     if (errno != EINTR) return errno;
   }
-  calls.reached(WriterStep::lockBusy);
+  calls.stepReached(WriterStep::lockBusy);
   const std::string temporary = rewriteTemporary(target);
   ProgressMark seen = markOf(temporary);
   auto deadline = steady_clock::now() + patience;
@@ -308,7 +308,7 @@ LockedFile lockTicketFile(const std::string& path, int flags, const WriterSetup&
     }
     // The file that replaced it is the one; its lock is waited for anew.
     if (namesHeld(path, file.fd.get())) {
-      calls.reached(WriterStep::locked);
+      calls.stepReached(WriterStep::locked);
       return file;
     }
     replaced.swap(file.replaced);
@@ -325,7 +325,7 @@ int writeAndSync(int fd, const std::string& bytes, FileCalls& calls) {
   } while (n < 0 && errno == EINTR);
   int error = n < 0 ? errno : 0;
   if (n >= 0 && static_cast<std::size_t>(n) != bytes.size()) error = EIO;
-  calls.reached(WriterStep::written);
+  calls.stepReached(WriterStep::written);
   if (error == 0 && calls.fsync(fd) != 0) error = errno;
   return error;
 }

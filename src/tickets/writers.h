@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+struct movRecord;  // tickets/ticket_file.h
+
 // Why a change was refused although the file could have been written.
 enum class FileRefusal {
   none,
@@ -56,7 +58,7 @@ class FileCalls {
   virtual int fsync(int fd);
   virtual int flock(int fd, int operation);
   virtual int link(const char* from, const char* to);
-  virtual void reached(WriterStep step);
+  virtual void stepReached(WriterStep step);
 };
 
 // How long a writer waits for another to release the lock, and the calls
@@ -81,6 +83,17 @@ using Rewriter = std::function<FileStatus(int oldFd, int newFd)>;
 // The name of the temporary file a rewrite of `file` writes; a rewrite
 // shows its progress by that file's growth.
 std::string rewriteTemporary(const std::string& file);
+
+// appendRecord: adds `record` to the end of the file at `path`, creating it,
+// under the writers' lock, after completing a last booking cut short so that
+// the new one reads back as written. Succeeds only once the whole record is
+// on stable storage; on failure the file is left as it was (a file made for
+// it stays, empty, where its directory could not be synced or the file
+// system has no hard links). With `seats`, the guests of the record's show
+// are counted under the same lock, and a record whose guests would take
+// them past the seats is refused (FileRefusal::noSeats).
+FileStatus appendRecord(const movRecord& record, const std::string& path,
+                        const WriterSetup& setup = {}, ShowSeats* seats = nullptr);
 
 // Replaces the content of the ticket file at `path` as a whole, under the
 // writers' lock: readers see the old file or the new one, never a mix. The

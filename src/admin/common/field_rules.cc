@@ -1,9 +1,9 @@
-#include "admin/field_rules.h"
+#include "admin/common/field_rules.h"
 
 #include <cstdint>
 #include <optional>
 
-#include "admin/text.h"
+#include "admin/formats/terminal_text.h"
 #include "text/record_format.h"
 
 std::string quoted(std::string_view text) {
@@ -74,4 +74,14 @@ void byteProblems(std::string_view text, const Tell& tell) {
   if (cleanText(text)) return;
   if (text.find('\0') != std::string_view::npos) tell("NUL byte");
   if (!isUtf8(text)) tell("bytes that are not valid UTF-8");
+}
+
+bool isUtf8(std::string_view text) {
+  return chosenPrimitives().wellFormed(reinterpret_cast<const unsigned char*>(text.data()),
+                                       text.size(), false);
+}
+
+bool cleanText(std::string_view text) {
+  return chosenPrimitives().wellFormed(reinterpret_cast<const unsigned char*>(text.data()),
+                                       text.size(), true);
 }

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "admin/commands.h"
-#include "admin/field_rules.h"
-#include "admin/show_counts.h"
-#include "admin/shows.h"
-#include "admin/text.h"
+#include "admin/commands/commands.h"
+#include "admin/common/field_rules.h"
+#include "admin/common/show_table.h"
+#include "admin/formats/numbers.h"
+
 #include "text/record_format.h"
 
 namespace {

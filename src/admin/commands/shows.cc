@@ -1,4 +1,4 @@
-// houses and shows: the seats of each house, and how full each show is.
+// shows: bookings, guests and free seats per show, and how full each is.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -8,47 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "admin/commands.h"
-#include "admin/show_counts.h"
-#include "admin/shows.h"
-#include "admin/table.h"
-#include "admin/text.h"
-
-int listHouses(const AdminRun& run, Format how) {
-  const std::optional<HouseTable> houses = run.readHouseTable(true);
-  if (!houses) return 2;
-  if (houses->error != 0) {
-    // Missing at its usual place: with no table there is nothing to show.
-    run.say(run.housesFile() + ": " + std::strerror(houses->error));
-    return 2;
-  }
-  Output& out = run.out;
-  if (how == Format::csv) {
-    out << "house,seats,name\r\n";
-    for (const House& h : houses->houses) {
-      out << std::to_string(h.number) << ',' << std::to_string(h.seats) << ',';
-      writeCsvField(out, h.name);
-      out << "\r\n";
-    }
-  } else if (how == Format::json) {
-    for (const House& h : houses->houses) {
-      out << "{\"house\":" << std::to_string(h.number) << ",\"seats\":" << std::to_string(h.seats)
-          << ",\"name\":";
-      writeJsonString(out, h.name);
-      out << "}\n";
-    }
-  } else {
-    Table table({{"house", true}, {"seats", true}, {"name", false}}, run.terminal);
-    for (const House& h : houses->houses) {
-      table.measure({std::to_string(h.number), std::to_string(h.seats), h.name});
-    }
-    table.printHeader(out);
-    for (const House& h : houses->houses) {
-      table.print(out, {std::to_string(h.number), std::to_string(h.seats), h.name});
-    }
-  }
-  return run.finish(houses->problems.empty() ? 0 : 1);
-}
+#include "admin/commands/commands.h"
+#include "admin/common/left_out.h"
+#include "admin/common/show_table.h"
+#include "admin/formats/csv.h"
+#include "admin/formats/json.h"
+#include "admin/formats/numbers.h"
+#include "admin/formats/table.h"
 
 namespace {
 
@@ -118,7 +84,7 @@ class ShowRow {
     if (seats) {
       number(6, *seats);
       number(7, static_cast<std::int64_t>(*seats) - counts.guests);
-      const Wide percent = occupancy(counts.guests, *seats);
+      const Int128 percent = occupancy(counts.guests, *seats);
       if (percent >= INT64_MIN && percent <= INT64_MAX) {
         number(8, static_cast<std::int64_t>(percent));
       } else {
@@ -162,8 +128,8 @@ std::size_t overMark(std::int64_t guests, std::uint32_t seats) {
 // past its seats is full and says by how many, in red if `colour`. With no
 // columns for a bar, only that mark stays.
 std::string gauge(std::int64_t guests, std::uint32_t seats, std::size_t columns, bool colour) {
-  const Wide most = static_cast<Wide>(columns) * 8;
-  const Wide eighths = std::clamp<Wide>(Wide{guests} * most / seats, 0, most);
+  const Int128 most = static_cast<Int128>(columns) * 8;
+  const Int128 eighths = std::clamp<Int128>(Int128{guests} * most / seats, 0, most);
   const auto drawn = static_cast<std::size_t>(eighths);
   std::string shown;
   if (columns > 0) {

@@ -1,8 +1,8 @@
-#include "admin/table.h"
+#include "admin/formats/table.h"
 
 #include <algorithm>
 
-#include "admin/text.h"
+#include "admin/formats/terminal_text.h"
 #include "tickets/bytes.h"
 
 namespace {

@@ -11,6 +11,21 @@
 
 #include "tickets/record_stream.h"
 
+// Whether `text` is well-formed UTF-8.
+bool isUtf8(std::string_view text);
+// Whether `text` holds no NUL and no CR and is well-formed UTF-8: nothing
+// for a check of bytes to look at more closely.
+bool cleanText(std::string_view text);
+
+// A line's text without the CR of a CR LF line end: only a text that ends
+// in exactly one CR loses it, so that taking it away again changes nothing.
+inline std::string_view withoutCrLf(std::string_view text) {
+  if (text.ends_with('\r') && !text.substr(0, text.size() - 1).ends_with('\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
 using Tell = std::function<void(const std::string& message)>;
 
 // `text` in quotes, as printable() shows it; of a text too long to read in

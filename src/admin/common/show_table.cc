@@ -1,7 +1,14 @@
-#include "admin/show_counts.h"
+#include "admin/common/show_table.h"
 
 #include <algorithm>
 #include <tuple>
+
+#include "admin/formats/terminal_text.h"
+
+std::string showName(const ShowKey& key) {
+  return printableWithin(key.date, kNamedColumns) + " " + std::to_string(key.time) + " house " +
+         std::to_string(key.house);
+}
 
 ShowCounts::ShowCounts(std::optional<std::string_view> named) {
   if (named) named_ = std::string(*named);

@@ -1,4 +1,4 @@
-#include "admin/output.h"
+#include "admin/formats/output.h"
 
 #include <unistd.h>
 

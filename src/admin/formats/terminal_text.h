@@ -1,8 +1,7 @@
-// Field texts as the tool shows them: UTF-8, JSON, CSV and the width a
-// text takes on a terminal. The number grammars are the record's, in
-// text/record_format.h.
-#ifndef VELVARIN_ADMIN_TEXT_H_
-#define VELVARIN_ADMIN_TEXT_H_
+// Texts as they stand on a terminal: control characters made visible,
+// bytes that are not UTF-8 replaced, and the columns each text takes.
+#ifndef VELVARIN_ADMIN_FORMATS_TERMINAL_TEXT_H_
+#define VELVARIN_ADMIN_FORMATS_TERMINAL_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -10,42 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "admin/output.h"
+#include "admin/formats/output.h"
 #include "tickets/bytes.h"
-
-// Whether `text` is well-formed UTF-8.
-bool isUtf8(std::string_view text);
 
 // Calls `each(codePoint, length)` for every character of `text`, with -1
 // for each maximal run of bytes that is not well-formed UTF-8, as the
 // Unicode standard recommends replacing them.
 template <typename Each>
 void forEachCharacter(std::string_view text, Each each);
-
-// Writes `text` as a JSON string: UTF-8 as is, bytes that are not UTF-8 as
-// U+FFFD, quotes, backslashes and control characters escaped.
-void writeJsonString(Output& out, std::string_view text);
-// Writes `text` as a JSON number if writtenInt32 takes it (so not "-0"),
-// else as a string.
-void writeJsonValue(Output& out, std::string_view text);
-// Whether the lines of `text` can stand in CSV as they are: no comma,
-// quote or CR (a line break between fields is not checked).
-bool csvPlainLines(std::string_view text);
-// Whether `text` holds no NUL and no CR and is well-formed UTF-8: nothing
-// for a check of bytes to look at more closely.
-bool cleanText(std::string_view text);
-
-// A line's text without the CR of a CR LF line end: only a text that ends
-// in exactly one CR loses it, so that taking it away again changes nothing.
-inline std::string_view withoutCrLf(std::string_view text) {
-  if (text.ends_with('\r') && !text.substr(0, text.size() - 1).ends_with('\r')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-// Writes `text` as one CSV field, quoted only when it must be.
-void writeCsvField(Output& out, std::string_view text);
 
 // `text` as it can stand in a table on a terminal: control characters in
 // caret notation (^M), bytes that are not UTF-8 as U+FFFD.
@@ -82,4 +53,4 @@ void forEachCharacter(std::string_view text, Each each) {
   }
 }
 
-#endif  // VELVARIN_ADMIN_TEXT_H_
+#endif  // VELVARIN_ADMIN_FORMATS_TERMINAL_TEXT_H_

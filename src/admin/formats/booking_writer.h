@@ -1,14 +1,16 @@
-// Bookings written out in the tool's three formats.
-#ifndef VELVARIN_ADMIN_BOOKINGS_H_
-#define VELVARIN_ADMIN_BOOKINGS_H_
+// A booking as velvarin-admin shows it: in a table, as CSV or as JSON.
+#ifndef VELVARIN_ADMIN_FORMATS_BOOKING_WRITER_H_
+#define VELVARIN_ADMIN_FORMATS_BOOKING_WRITER_H_
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "admin/commands.h"
-#include "admin/table.h"
+#include "admin/formats/format.h"
+#include "admin/formats/output.h"
+#include "admin/formats/table.h"
+#include "tickets/record_stream.h"
 
 using BookingFields = std::array<std::string_view, kFields>;
 
@@ -37,4 +39,4 @@ class BookingWriter {
   Table table_;
 };
 
-#endif  // VELVARIN_ADMIN_BOOKINGS_H_
+#endif  // VELVARIN_ADMIN_FORMATS_BOOKING_WRITER_H_

@@ -1,39 +1,23 @@
 // Shows as velvarin-admin gathers them: the bookings of each, found by the
 // show's key in a hash map, once a booking.
-#ifndef VELVARIN_ADMIN_SHOW_COUNTS_H_
-#define VELVARIN_ADMIN_SHOW_COUNTS_H_
+#ifndef VELVARIN_ADMIN_COMMON_SHOW_TABLE_H_
+#define VELVARIN_ADMIN_COMMON_SHOW_TABLE_H_
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "admin/common/text_numbers.h"
 #include "tickets/show.h"
 
-// Texts numbered from 0 in the order first met, each kept once.
-class TextNumbers {
- public:
-  // The number of `text`; a text met first is kept and gets the next one.
-  std::uint32_t numberOf(std::string_view text) {
-    if (auto at = numbers_.find(text); at != numbers_.end()) return at->second;
-    const auto number = static_cast<std::uint32_t>(texts_.size());
-    // A deque moves no text it holds, so the views stay good.
-    numbers_.emplace(texts_.emplace_back(text), number);
-    return number;
-  }
-  [[nodiscard]] std::string_view text(std::uint32_t number) const { return texts_[number]; }
-  [[nodiscard]] std::size_t size() const { return texts_.size(); }
-
- private:
-  std::deque<std::string> texts_;
-  absl::flat_hash_map<std::string_view, std::uint32_t> numbers_;  // views of texts_
-};
+// "DATE TIME house HOUSE", as messages name a show.
+std::string showName(const ShowKey& key);
 
 // A value for every show, made as Value{} at the show's first booking.
 // The map holds only a show's key, its date numbered, and the place of its
@@ -117,4 +101,4 @@ class ShowCounts {
   std::optional<std::string> named_;
 };
 
-#endif  // VELVARIN_ADMIN_SHOW_COUNTS_H_
+#endif  // VELVARIN_ADMIN_COMMON_SHOW_TABLE_H_

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "admin/output.h"
+#include "admin/formats/output.h"
 
 class Table {
  public:

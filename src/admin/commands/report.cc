@@ -6,41 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "admin/commands.h"
-#include "admin/show_counts.h"
-#include "admin/shows.h"
-#include "admin/table.h"
-#include "admin/text.h"
+#include "admin/commands/commands.h"
+#include "admin/common/left_out.h"
+#include "admin/common/show_table.h"
+#include "admin/formats/csv.h"
+#include "admin/formats/json.h"
+#include "admin/formats/numbers.h"
+#include "admin/formats/table.h"
 #include "text/record_format.h"
-
-void sayLeftOut(const AdminRun& run, std::uint64_t count, std::string_view why, bool ranged,
-                std::uint64_t forCr) {
-  if (count == 0) return;
-  std::string message = std::to_string(count) + (count == 1 ? " booking" : " bookings") +
-                        " left out: " + std::string(why) +
-                        (ranged ? ", or show date not a DD-MM-YYYY day" : "");
-  // A file that went through another editor keeps a CR in every number.
-  if (forCr > 0) {
-    const std::string which =
-        forCr == count ? (count == 1 ? "it is" : "all are")
-                       : std::to_string(forCr) + " of them " + (forCr == 1 ? "is" : "are");
-    message.append("; ").append(which).append(
-        " for CR LF line ends, which 'velvarin-admin repair' makes LF");
-  }
-  run.say(message);
-}
-
-std::optional<RawRecord> withoutCrLfs(const RawRecord& r) {
-  RawRecord kept = r;
-  bool crs = false;
-  for (std::string_view& text : kept.fields) {
-    const std::string_view without = withoutCrLf(text);
-    crs |= without.size() != text.size();
-    text = without;
-  }
-  if (!crs) return std::nullopt;
-  return kept;
-}
 
 namespace {
 
@@ -179,8 +152,8 @@ constexpr const char* kNumberNames[kNumbers] = {"bookings", "guests", "fee", "av
 std::array<std::string, kNumbers> numbersOf(const Totals& t, bool seated) {
   std::string average;
   if (t.guests != 0) {
-    const Wide sign = t.guests < 0 ? -1 : 1;
-    const Wide cents = roundedHalfUp(sign * t.fee * 100, sign * t.guests);
+    const Int128 sign = t.guests < 0 ? -1 : 1;
+    const Int128 cents = roundedHalfUp(sign * t.fee * 100, sign * t.guests);
     std::string digits = decimal(cents < 0 ? -cents : cents);
     if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
     digits.insert(digits.size() - 2, 1, '.');

@@ -12,8 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "admin/commands.h"
-#include "admin/text.h"
+#include "admin/commands/commands.h"
+#include "admin/common/field_rules.h"
+#include "admin/common/rewrite.h"
 #include "text/record_format.h"
 #include "text/white_space.h"
 
@@ -31,13 +32,13 @@ bool onlyWhiteSpace(std::string_view text) {
 // stream reads it. The repaired bytes go to `out` and each change is told
 // to `note`, where given; the changes are the same either way, so that one
 // pass can write the file and a later one tell what it changed.
-class Layout {
+class Repairer {
  public:
   using Note = std::function<void(std::uint64_t line, const std::string& message)>;
 
   // `crLines`: the CR LF line ends of the whole file, as an earlier pass
   // counted them, told once at the first of them.
-  Layout(Output* out, Note note, std::uint64_t crLines)
+  Repairer(Output* out, Note note, std::uint64_t crLines)
       : out_(out), note_(std::move(note)), crLines_(crLines) {}
 
   // White space between records, a line or part of one at a time.
@@ -225,7 +226,7 @@ class Layout {
 
 // Reads the file `fd` from its start through `layout`, until `stop` says
 // so after a record; false if reading failed.
-bool readThrough(int fd, Layout& layout, const std::function<bool()>& stop) {
+bool readThrough(int fd, Repairer& layout, const std::function<bool()>& stop) {
   // Without a limit no record comes cut: each lies whole in the buffer.
   RecordStream stream(fd);
   stream.onGap([&](std::string_view piece, std::uint64_t line) { layout.gap(piece, line); });
@@ -241,7 +242,7 @@ bool readThrough(int fd, Layout& layout, const std::function<bool()>& stop) {
 // Tells each change that repairing the file `fd` makes, in line order, as
 // FILE:LINE: what it changed; false if reading failed.
 bool tell(const AdminRun& run, int fd, std::uint64_t crLines) {
-  Layout layout(
+  Repairer layout(
       nullptr,
       [&](std::uint64_t line, const std::string& message) {
         run.out << run.file << ':' << std::to_string(line) << ": " << message << '\n';
@@ -281,7 +282,7 @@ int repairFile(const AdminRun& run, bool dryRun) {
   // A file as velvarin writes it is only read: no lock, no rewrite. Else
   // the first change is enough to know, but a dry run counts its CR LF
   // line ends to tell them.
-  Layout survey(nullptr, {}, 0);
+  Repairer survey(nullptr, {}, 0);
   if (!readThrough(fd.get(), survey, [&] { return !dryRun && survey.changed(); })) {
     return run.fileError(EIO);
   }
@@ -300,7 +301,7 @@ int repairFile(const AdminRun& run, bool dryRun) {
         old = openAgain(run.file, oldFd);
         if (!old.isOpen()) return FileStatus{errno};
         Output out(newFd);
-        Layout layout(&out, {}, 0);
+        Repairer layout(&out, {}, 0);
         std::uint64_t sent = 0;
         const bool read = readThrough(oldFd, layout, [&] {
           if (layout.written() - sent >= kStep && out.flush()) {

@@ -1,0 +1,68 @@
+// The commands of velvarin-admin, each in a file of its own in this
+// folder, named after it. Each returns the exit status: 0 done; 1 nothing matched, several matched
+// where one was needed, or problems found; 2 a value or the file was wrong.
+#ifndef VELVARIN_ADMIN_COMMANDS_COMMANDS_H_
+#define VELVARIN_ADMIN_COMMANDS_COMMANDS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "admin/common/run.h"
+#include "admin/common/wanted.h"
+#include "admin/formats/format.h"
+#include "tickets/record_stream.h"
+#include "tickets/show.h"
+
+// list: every booking.
+int listBookings(const AdminRun& run, Format how);
+// find: the bookings whose number is one of `numbers`.
+int findBookings(const AdminRun& run, Format how, const std::vector<std::string>& numbers);
+// list --show: the bookings of `show`.
+int listShow(const AdminRun& run, Format how, const ShowKey& show);
+// Cancels the bookings of every one of `numbers` at once: each must be
+// found, and (but with `which.all`) just once.
+int cancelBooking(const AdminRun& run, const std::vector<std::string>& numbers, Pick which,
+                  bool dryRun, Format how);
+// Cancels every booking of `show` at once.
+int cancelShow(const AdminRun& run, const ShowKey& show, bool dryRun, Format how);
+// Changes fields of the booking chosen, or with `dryRun` only shows it as
+// it would stand.
+int amendBooking(const AdminRun& run, const std::string& number, Pick which,
+                 const std::vector<std::string>& changes, bool dryRun, Format how);
+
+int checkFile(const AdminRun& run, bool duplicates);
+
+// repair: makes the file read as velvarin writes it (LF line ends, one
+// empty line after each booking, a booking cut short completed) and tells
+// each change as FILE:LINE: what it changed; with `dryRun` only tells, with
+// status 1 when there is something to change.
+int repairFile(const AdminRun& run, bool dryRun);
+
+struct ReportOptions {
+  Field by = Field::movie;
+  std::optional<std::int64_t> from;  // day numbers, inclusive
+  std::optional<std::int64_t> to;
+  Format how = Format::table;
+  std::size_t barColumns = 0;  // the terminal's width when bars are drawn; 0 for none
+};
+int reportTakings(const AdminRun& run, const ReportOptions& options);
+
+// houses: the house table, in file order.
+int listHouses(const AdminRun& run, Format how);
+
+struct ShowsOptions {
+  std::optional<std::int64_t> from;  // day numbers, inclusive
+  std::optional<std::int64_t> to;
+  std::optional<std::int32_t> house;
+  std::optional<std::string> movie;
+  Format how = Format::table;
+  bool gauges = false;  // on a terminal: a gauge of each show's occupancy
+  bool colour = false;  // and a show sold past its seats in colour
+};
+// shows: bookings, guests and free seats per show.
+int listShows(const AdminRun& run, const ShowsOptions& options);
+
+#endif  // VELVARIN_ADMIN_COMMANDS_COMMANDS_H_

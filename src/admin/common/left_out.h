@@ -1,0 +1,23 @@
+// The bookings a count leaves out, and why: said in one line, with how many
+// of them only the CR of CR LF line ends keeps out.
+#ifndef VELVARIN_ADMIN_COMMON_LEFT_OUT_H_
+#define VELVARIN_ADMIN_COMMON_LEFT_OUT_H_
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "admin/common/run.h"
+#include "tickets/record_stream.h"
+
+// Says how many bookings could not be counted, because of `why` or, within
+// a range of days, a date that is no day; nothing when there are none.
+// `forCr` of them would be counted but for the CR of CR LF line ends, which
+// repair takes away.
+void sayLeftOut(const AdminRun& run, std::uint64_t count, std::string_view why, bool ranged,
+                std::uint64_t forCr = 0);
+// The booking `r` with the CR of each CR LF line end taken off its fields,
+// as repair would leave it; null when no field has one.
+std::optional<RawRecord> withoutCrLfs(const RawRecord& r);
+
+#endif  // VELVARIN_ADMIN_COMMON_LEFT_OUT_H_

@@ -1,0 +1,62 @@
+// A change of the ticket file under the writers' lock: the bookings wanted
+// are found while the old file is copied to the new one, each chosen one
+// giving way to what the change makes of it; then the bookings are shown
+// as they stand after it. What cancel and amend share.
+#ifndef VELVARIN_ADMIN_COMMON_REWRITE_H_
+#define VELVARIN_ADMIN_COMMON_REWRITE_H_
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "admin/common/run.h"
+#include "admin/common/wanted.h"
+#include "admin/formats/booking_writer.h"
+#include "admin/formats/format.h"
+#include "tickets/unique_fd.h"
+
+// What a change puts in place of a chosen booking in the new file: the
+// bytes from `start` (the booking's) up to `end` give way to `pieces`, each
+// a text or, where it has none, `size` bytes of the old file from `from`.
+struct Piece {
+  std::string text;
+  std::uint64_t from = 0;
+  std::uint64_t size = 0;
+};
+struct Edit {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::vector<Piece> pieces;
+};
+
+// The edit of a chosen booking, or nothing when it cannot be changed so.
+using Editor = std::function<std::optional<Edit>(const Match&)>;
+
+// Rewrites the file under the writers' lock, the chosen bookings of those
+// wanted giving way to what `change` makes of them; `refuse` says why a
+// booking that `change` could not change stays. Returns the exit status;
+// `found` tells what was found, and `old` keeps the old file open, to show
+// its bookings from.
+int changeBookings(const AdminRun& run, const Wanted& wanted, const Editor& change,
+                   const std::function<void(const Match&)>& refuse, Search& found, UniqueFd& old);
+
+// A booking as it is shown after a change: the texts of its fields, read
+// back from `fd` where they were too long to keep; nothing if that fails.
+using BookingAsShown = std::function<std::optional<KeptBooking>(const Match&)>;
+
+// Writes the bookings as they are shown after a change, one at a time, so
+// that at most one of them is held whole; false if one could not be read.
+bool showChanged(const AdminRun& run, Format how, const std::vector<const Match*>& bookings,
+                 const BookingAsShown& shown);
+
+// The booking of `m` as it stands in the file `fd`.
+std::optional<KeptBooking> asFound(const Match& m, int fd);
+
+// Says that the report of a change made could not be written or read back,
+// `done` telling what was changed; returns the exit status.
+int reportLost(const AdminRun& run, std::string_view done);
+
+#endif  // VELVARIN_ADMIN_COMMON_REWRITE_H_

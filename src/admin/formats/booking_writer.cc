@@ -1,0 +1,106 @@
+#include "admin/formats/booking_writer.h"
+
+#include <cstring>
+#include <vector>
+
+#include "admin/formats/csv.h"
+#include "admin/formats/json.h"
+#include "text/record_format.h"
+
+BookingFields KeptBooking::view() const {
+  BookingFields v;
+  for (std::size_t i = 0; i < kFields; ++i) v[i] = fields[i];
+  return v;
+}
+
+namespace {
+
+std::vector<Table::Column> bookingColumns() {
+  std::vector<Table::Column> columns = {{"line", true}};
+  // Numbers line up on the right.
+  for (std::size_t i = 0; i < kFields; ++i) {
+    columns.push_back({kFieldNames[i], kFieldWidths[i] == 0});
+  }
+  return columns;
+}
+
+std::vector<std::string_view> cells(const std::string& line, const BookingFields& fields) {
+  std::vector<std::string_view> row = {line};
+  row.insert(row.end(), fields.begin(), fields.end());
+  return row;
+}
+
+// The common case at full speed: a whole record, as read, with nothing to
+// quote, is its lines joined by commas. False if the record is not such.
+bool writeCsvRow(Output& out, const BookingFields& fields) {
+  // A line missing from a record cut short has no place in the buffer.
+  for (std::string_view f : fields) {
+    if (f.data() == nullptr) return false;
+  }
+  const char* first = fields[1].data();
+  for (std::size_t i = 2; i < kFields; ++i) {
+    if (fields[i].data() != fields[i - 1].data() + fields[i - 1].size() + 1) return false;
+  }
+  const std::string_view lines(
+      first, static_cast<std::size_t>(fields[8].data() + fields[8].size() - first));
+  const std::size_t size = fields[0].size() + 1 + lines.size() + 2;
+  const char* word = fields[0].data();
+  const std::string_view record(word, static_cast<std::size_t>(lines.data() + lines.size() - word));
+  // The booking-number word holds no white space, so no line break either;
+  // the rest of its line, not written, is looked at with it, which costs
+  // less than looking twice and only sends a rare record the slow way.
+  if (size > Output::kBlock || first < word || !csvPlainLines(record)) return false;
+  char* at = out.claim(size);
+  std::memcpy(at, word, fields[0].size());
+  at += fields[0].size();
+  *at++ = ',';
+  std::memcpy(at, lines.data(), lines.size());
+  for (std::size_t i = 1; i + 1 < kFields; ++i)
+    at[fields[i].data() + fields[i].size() - first] = ',';
+  at += lines.size();
+  *at++ = '\r';
+  *at = '\n';
+  return true;
+}
+
+}  // namespace
+
+BookingWriter::BookingWriter(Output& out, Format how, std::size_t terminal)
+    : out_(out), how_(how), table_(bookingColumns(), terminal) {}
+
+void BookingWriter::measure(std::uint64_t line, const BookingFields& fields) {
+  if (how_ == Format::table) table_.measure(cells(std::to_string(line), fields));
+}
+
+void BookingWriter::header() {
+  if (how_ == Format::table) {
+    table_.printHeader(out_);
+  } else if (how_ == Format::csv) {
+    for (std::size_t i = 0; i < kFields; ++i) out_ << (i > 0 ? "," : "") << kFieldNames[i];
+    out_ << "\r\n";
+  }
+}
+
+void BookingWriter::write(std::uint64_t line, const BookingFields& fields) {
+  switch (how_) {
+    case Format::table:
+      table_.print(out_, cells(std::to_string(line), fields));
+      break;
+    case Format::csv:
+      if (writeCsvRow(out_, fields)) break;
+      for (std::size_t i = 0; i < kFields; ++i) {
+        if (i > 0) out_ << ',';
+        writeCsvField(out_, fields[i]);
+      }
+      out_ << "\r\n";
+      break;
+    case Format::json:
+      out_ << "{\"line\":" << std::to_string(line);
+      for (std::size_t i = 0; i < kFields; ++i) {
+        out_ << ",\"" << kFieldNames[i] << "\":";
+        writeJsonValue(out_, fields[i]);
+      }
+      out_ << "}\n";
+      break;
+  }
+}
