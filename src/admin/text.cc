@@ -80,17 +80,15 @@ void writeJsonValue(Output& out, std::string_view text) {
 }
 
 bool csvPlainLines(std::string_view text) {
-  return !chosenPrimitives().anyOf(text.data(), text.size(), ',', '"', '\r');
+  return !anyOf(text.data(), text.size(), ',', '"', '\r');
 }
 
 bool isUtf8(std::string_view text) {
-  return chosenPrimitives().wellFormed(reinterpret_cast<const unsigned char*>(text.data()),
-                                       text.size(), false);
+  return wellFormed(reinterpret_cast<const unsigned char*>(text.data()), text.size(), false);
 }
 
 bool cleanText(std::string_view text) {
-  return chosenPrimitives().wellFormed(reinterpret_cast<const unsigned char*>(text.data()),
-                                       text.size(), true);
+  return wellFormed(reinterpret_cast<const unsigned char*>(text.data()), text.size(), true);
 }
 
 void writeCsvField(Output& out, std::string_view text) {
