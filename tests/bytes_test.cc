@@ -1,16 +1,18 @@
-// Every version of the byte primitives that this processor runs answers as
-// the portable one does, on texts built to put what they look for at every
-// offset of their blocks.
+// The SSE2 versions of the byte primitives answer as the portable ones do,
+// on texts built to put what they look for at every offset of their blocks.
 #include "tickets/bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
+
+#if defined(__SSE2__)
 
 // Pieces that texts are made of: what the primitives look for, characters
 // of every UTF-8 length, and bytes and sequences that are not UTF-8.
@@ -55,71 +57,94 @@ std::vector<std::string> texts() {
   return all;
 }
 
-TEST(BytePrimitives, EveryLevelAnswersAsThePortableOne) {
-  const BytePrimitives& portable = *primitivesOf(SimdLevel::portable);
-  std::vector<std::string> all = texts();
-  const char* const names[] = {"portable", "sse2", "avx2", "avx512"};
-  for (SimdLevel level : {SimdLevel::sse2, SimdLevel::avx2, SimdLevel::avx512}) {
-    const BytePrimitives* wide = primitivesOf(level);
-    if (wide == nullptr) continue;  // not run by this processor
-    SCOPED_TRACE(names[static_cast<int>(level)]);
-    for (const std::string& text : all) {
-      const char* begin = text.data();
-      const char* end = begin + text.size();
-      for (std::size_t from = 0; from <= std::min<std::size_t>(text.size(), 3); ++from) {
-        for (unsigned want : {1U, 2U, 9U, 200U}) {
-          std::vector<std::size_t> expected(want);
-          std::vector<std::size_t> got(want);
-          const unsigned n =
-              portable.findLineBreaks(begin, from, text.size(), want, expected.data());
-          ASSERT_EQ(wide->findLineBreaks(begin, from, text.size(), want, got.data()), n) << text;
-          expected.resize(n);
-          got.resize(n);
-          ASSERT_EQ(got, expected) << text;
+// Whether the SSE2 versions answer as the portable ones on `text`, from its
+// first few bytes on. The text is copied to a block of its own size, so
+// that a read past its end is one past the block (which AddressSanitizer
+// reports).
+void expectSameAnswers(const std::string& text) {
+  const std::unique_ptr<char[]> copy(new char[std::max<std::size_t>(text.size(), 1)]);
+  std::copy(text.begin(), text.end(), copy.get());
+  const char* begin = copy.get();
+  const char* end = begin + text.size();
+  for (std::size_t from = 0; from <= std::min<std::size_t>(text.size(), 3); ++from) {
+    for (unsigned want : {1U, 2U, 9U, 200U}) {
+      std::vector<std::size_t> expected(want);
+      std::vector<std::size_t> got(want);
+      const unsigned n = portable::findLineBreaks(begin, from, text.size(), want, expected.data());
+      EXPECT_EQ(sse2::findLineBreaks(begin, from, text.size(), want, got.data()), n);
+      expected.resize(n);
+      got.resize(n);
+      EXPECT_EQ(got, expected);
 
-          unsigned leftPortable = want;
-          unsigned leftWide = want;
-          const char* past = portable.skipLineBreaks(begin + from, end, leftPortable);
-          ASSERT_EQ(wide->skipLineBreaks(begin + from, end, leftWide), past) << text;
-          ASSERT_EQ(leftWide, leftPortable) << text;
-        }
-        const std::size_t n = text.size() - from;
-        ASSERT_EQ(wide->anyOf(begin + from, n, ',', '"', '\r'),
-                  portable.anyOf(begin + from, n, ',', '"', '\r'))
-            << text;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(begin + from);
-        for (bool clean : {false, true}) {
-          ASSERT_EQ(wide->wellFormed(bytes, n, clean), portable.wellFormed(bytes, n, clean))
-              << text << (clean ? " (clean)" : "");
+      unsigned leftPortable = want;
+      unsigned leftSse2 = want;
+      const char* past = portable::skipLineBreaks(begin + from, end, leftPortable);
+      EXPECT_EQ(sse2::skipLineBreaks(begin + from, end, leftSse2), past);
+      EXPECT_EQ(leftSse2, leftPortable);
+    }
+    const std::size_t n = text.size() - from;
+    EXPECT_EQ(sse2::anyOf(begin + from, n, ',', '"', '\r'),
+              portable::anyOf(begin + from, n, ',', '"', '\r'));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(begin + from);
+    for (bool clean : {false, true}) {
+      EXPECT_EQ(sse2::wellFormed(bytes, n, clean), portable::wellFormed(bytes, n, clean))
+          << (clean ? "clean" : "UTF-8");
+    }
+  }
+}
+
+TEST(BytePrimitives, Sse2AnswersAsPortableOnMixedTexts) {
+  for (const std::string& text : texts()) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    expectSameAnswers(text);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+// Each piece at every place of texts a little shorter and longer than one
+// or more blocks of 16 bytes, cut short at their end: in plain text,
+// in line breaks only, and in two-byte characters, as names hold them.
+TEST(BytePrimitives, Sse2AnswersAsPortableWithAPieceAtEveryPlace) {
+  const std::string pieces[] = {"\n",
+                                ",",
+                                "\"",
+                                "\r",
+                                std::string(1, '\0'),
+                                "\xc3\xa9",
+                                "\xdf\xbf",
+                                "\xc2\x80",
+                                "\xc3\xc1",
+                                "\xc2\xc0",
+                                "\xc3",
+                                "\xa9",
+                                "\xc1\xbf",
+                                "\xe0\x80",
+                                "\xe2\x82\xac",
+                                "\xc3\xa9\xa9",
+                                "\xf0\x9f\x8e\xac",
+                                "\xed\xa0\x80",
+                                "\xff"};
+  const std::string fillers[] = {"x", "\n", "\xc3\xa9"};
+  for (std::size_t size : {15, 16, 17, 31, 32, 33, 63, 64, 65, 70, 129}) {
+    for (const std::string& filler : fillers) {
+      std::string plain;
+      while (plain.size() < size) plain += filler;
+      plain.resize(size);
+      for (const std::string& piece : pieces) {
+        for (std::size_t at = 0; at < size; ++at) {
+          std::string text = plain;
+          text.replace(at, piece.size(), piece);
+          text.resize(size);
+          SCOPED_TRACE(testing::PrintToString(text));
+          expectSameAnswers(text);
+          if (testing::Test::HasFailure()) return;
         }
       }
     }
   }
 }
 
-// Short runs of bytes from 0x80 up at every place of a block and across
-// its end, as names hold them, in plain text of one or two blocks.
-TEST(BytePrimitives, EveryLevelDecodesAtEveryPlaceAsThePortableOne) {
-  const BytePrimitives& portable = *primitivesOf(SimdLevel::portable);
-  const std::string runs[] = {"\xc3\xa9", "\xdf\xbf",     "\xc2\x80", "\xc3\xc1",
-                              "\xc2\xc0", "\xc3",         "\xa9",     "\xc3\xa9\xa9",
-                              "\xc1\xbf", "\xe2\x82\xac", "\xe0\x80", "\xc3\xa9\xc3\xa9"};
-  for (SimdLevel level : {SimdLevel::sse2, SimdLevel::avx2, SimdLevel::avx512}) {
-    const BytePrimitives* wide = primitivesOf(level);
-    if (wide == nullptr) continue;
-    for (std::size_t size : {40, 70}) {
-      for (const std::string& run : runs) {
-        for (std::size_t at = 0; at + run.size() <= size; ++at) {
-          std::string text(size, 'x');
-          text.replace(at, run.size(), run);
-          const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-          ASSERT_EQ(wide->wellFormed(bytes, size, true), portable.wellFormed(bytes, size, true))
-              << static_cast<int>(level) << ' ' << at << ' ' << size;
-        }
-      }
-    }
-  }
-}
+#endif
 
 // The tests of short texts against a byte-by-byte reading, at every length
 // up to past two words and with every byte at every place.
@@ -145,7 +170,6 @@ TEST(BytePrimitives, ShortTextTestsReadEveryByte) {
 
 // The portable versions against the plainest reading of what they promise.
 TEST(BytePrimitives, PortableVersionsKeepTheirPromises) {
-  const BytePrimitives& portable = *primitivesOf(SimdLevel::portable);
   struct Case {
     std::string text;
     bool utf8;
@@ -164,24 +188,24 @@ TEST(BytePrimitives, PortableVersionsKeepTheirPromises) {
   };
   for (const Case& c : cases) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(c.text.data());
-    EXPECT_EQ(portable.wellFormed(bytes, c.text.size(), false), c.utf8) << c.text;
-    EXPECT_EQ(portable.wellFormed(bytes, c.text.size(), true), c.clean) << c.text;
+    EXPECT_EQ(portable::wellFormed(bytes, c.text.size(), false), c.utf8) << c.text;
+    EXPECT_EQ(portable::wellFormed(bytes, c.text.size(), true), c.clean) << c.text;
   }
   const std::string lines = "a\nbb\n\nccc\n";
   std::size_t at[9];
-  ASSERT_EQ(portable.findLineBreaks(lines.data(), 2, lines.size(), 9, at), 3U);
+  ASSERT_EQ(portable::findLineBreaks(lines.data(), 2, lines.size(), 9, at), 3U);
   EXPECT_EQ(at[0], 4U);
   EXPECT_EQ(at[2], 9U);
   unsigned left = 2;
-  EXPECT_EQ(portable.skipLineBreaks(lines.data(), lines.data() + lines.size(), left),
+  EXPECT_EQ(portable::skipLineBreaks(lines.data(), lines.data() + lines.size(), left),
             lines.data() + 5);
   EXPECT_EQ(left, 0U);
   left = 9;
-  EXPECT_EQ(portable.skipLineBreaks(lines.data(), lines.data() + lines.size(), left),
+  EXPECT_EQ(portable::skipLineBreaks(lines.data(), lines.data() + lines.size(), left),
             lines.data() + lines.size());
   EXPECT_EQ(left, 5U);
-  EXPECT_TRUE(portable.anyOf("a,b", 3, ',', '"', '\r'));
-  EXPECT_FALSE(portable.anyOf("a,b", 1, ',', '"', '\r'));
+  EXPECT_TRUE(portable::anyOf("a,b", 3, ',', '"', '\r'));
+  EXPECT_FALSE(portable::anyOf("a,b", 1, ',', '"', '\r'));
 }
 
 }  // namespace

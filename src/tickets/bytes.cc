@@ -1,11 +1,9 @@
 #include "tickets/bytes.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 std::size_t decodeUtf8(const unsigned char* p, std::size_t left, std::int32_t& codePoint) {
@@ -50,40 +48,6 @@ std::size_t decodeUtf8(const unsigned char* p, std::size_t left, std::int32_t& c
 
 namespace {
 
-// --- portable ---
-
-unsigned findLineBreaksPortable(const char* bytes, std::size_t from, std::size_t size,
-                                unsigned want, std::size_t* out) {
-  unsigned found = 0;
-  const char* p = bytes + from;
-  const char* end = bytes + size;
-  while (found < want) {
-    const auto* lineBreak =
-        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    if (lineBreak == nullptr) break;
-    out[found++] = static_cast<std::size_t>(lineBreak - bytes);
-    p = lineBreak + 1;
-  }
-  return found;
-}
-
-const char* skipLineBreaksPortable(const char* p, const char* end, unsigned& left) {
-  while (left > 0) {
-    const void* lineBreak = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    if (lineBreak == nullptr) return end;
-    p = static_cast<const char*>(lineBreak) + 1;
-    --left;
-  }
-  return p;
-}
-
-bool anyOfPortable(const char* p, std::size_t n, char a, char b, char c) {
-  for (const char* end = p + n; p < end; ++p) {
-    if (*p == a || *p == b || *p == c) return true;
-  }
-  return false;
-}
-
 // Decodes from `p` on; `p` is where the first byte from 0x80 up may be.
 bool wellFormedFrom(const unsigned char* p, const unsigned char* end, bool clean) {
   while (p < end) {
@@ -99,60 +63,54 @@ bool wellFormedFrom(const unsigned char* p, const unsigned char* end, bool clean
   return true;
 }
 
-bool wellFormedPortable(const unsigned char* p, std::size_t n, bool clean) {
+}  // namespace
+
+namespace portable {
+
+unsigned findLineBreaks(const char* bytes, std::size_t from, std::size_t size, unsigned want,
+                        std::size_t* out) {
+  unsigned found = 0;
+  const char* p = bytes + from;
+  const char* end = bytes + size;
+  while (found < want) {
+    const auto* lineBreak =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (lineBreak == nullptr) break;
+    out[found++] = static_cast<std::size_t>(lineBreak - bytes);
+    p = lineBreak + 1;
+  }
+  return found;
+}
+
+const char* skipLineBreaks(const char* p, const char* end, unsigned& left) {
+  while (left > 0) {
+    const void* lineBreak = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (lineBreak == nullptr) return end;
+    p = static_cast<const char*>(lineBreak) + 1;
+    --left;
+  }
+  return p;
+}
+
+bool anyOf(const char* p, std::size_t n, char a, char b, char c) {
+  for (const char* end = p + n; p < end; ++p) {
+    if (*p == a || *p == b || *p == c) return true;
+  }
+  return false;
+}
+
+bool wellFormed(const unsigned char* p, std::size_t n, bool clean) {
   return wellFormedFrom(p, p + n, clean);
 }
 
-#if defined(__x86_64__)
+}  // namespace portable
 
-// --- many bytes at a time: the common loops, given how to mark 64 bytes ---
+#if defined(__SSE2__)
 
-// A record's line breaks mostly lie within one or two blocks of 64 bytes.
-template <typename Mask>
-inline unsigned findBlocks(const char* bytes, std::size_t from, std::size_t size, unsigned want,
-                           std::size_t* out, Mask mask64) {
-  unsigned found = 0;
-  for (; size - from >= 64; from += 64) {
-    for (std::uint64_t mask = mask64(bytes + from); mask != 0; mask &= mask - 1) {
-      out[found++] = from + static_cast<std::size_t>(__builtin_ctzll(mask));
-      if (found == want) return found;
-    }
-  }
-  return found + findLineBreaksPortable(bytes, from, size, want - found, out + found);
-}
-
-// The place of the n-th set bit of `mask`, which has at least n: its
-// lower ones cleared one by one.
-inline unsigned nthBitByClearing(std::uint64_t mask, unsigned n) {
-  while (--n > 0) mask &= mask - 1;
-  return static_cast<unsigned>(__builtin_ctzll(mask));
-}
-
-// Line breaks are counted a block at a time; only in the block where the
-// last one lies is it looked for, by `nth`.
-template <typename Mask, typename Nth>
-inline const char* skipBlocks(const char* p, const char* end, unsigned& left, Mask mask64,
-                              Nth nth) {
-  // Counted in a register: `left` may be anywhere in memory.
-  unsigned n = left;
-  while (end - p >= 64) {
-    const std::uint64_t mask = mask64(p);
-    const auto count = static_cast<unsigned>(__builtin_popcountll(mask));
-    if (count >= n) {
-      left = 0;
-      return p + nth(mask, n) + 1;
-    }
-    n -= count;
-    p += 64;
-  }
-  left = n;
-  return skipLineBreaksPortable(p, end, left);
-}
-
-// --- SSE2, which every x86-64 processor runs ---
+namespace {
 
 // Bit i is set where at[i] is a line break, for i below 64.
-inline std::uint64_t lineBreaksSse2(const char* at) {
+std::uint64_t lineBreaks64(const char* at) {
   const __m128i lineBreak = _mm_set1_epi8('\n');
   std::uint64_t mask = 0;
   for (int i = 0; i < 4; ++i) {
@@ -163,140 +121,97 @@ inline std::uint64_t lineBreaksSse2(const char* at) {
   return mask;
 }
 
-unsigned findLineBreaksSse2(const char* bytes, std::size_t from, std::size_t size, unsigned want,
-                            std::size_t* out) {
-  return findBlocks(bytes, from, size, want, out, lineBreaksSse2);
-}
+}  // namespace
 
-const char* skipLineBreaksSse2(const char* p, const char* end, unsigned& left) {
-  return skipBlocks(p, end, left, lineBreaksSse2, nthBitByClearing);
-}
+namespace sse2 {
 
-bool anyOfSse2(const char* p, std::size_t n, char a, char b, char c) {
-  const char* end = p + n;
-  for (; end - p >= 16; p += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)),
-                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b))),
-                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
-    if (_mm_movemask_epi8(hit) != 0) return true;
-  }
-  return anyOfPortable(p, static_cast<std::size_t>(end - p), a, b, c);
-}
-
-bool wellFormedSse2(const unsigned char* begin, std::size_t n, bool clean) {
-  const unsigned char* p = begin;
-  const unsigned char* end = begin + n;
-  if (n < 16) return wellFormedFrom(p, end, clean);
-  while (p < end) {
-    // Sixteen bytes at a time; the last block may take in bytes seen
-    // before, which passed already.
-    const unsigned char* at = end - p >= 16 ? p : end - 16;
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
-                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
-    if (clean && _mm_movemask_epi8(stop) != 0) return false;
-    // The bytes from 0x80 up, from p on, need decoding, one character.
-    auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) >> (p - at) << (p - at);
-    if (high == 0) {
-      p = at + 16;
-      continue;
+// A record's line breaks mostly lie within one or two blocks of 64 bytes.
+unsigned findLineBreaks(const char* bytes, std::size_t from, std::size_t size, unsigned want,
+                        std::size_t* out) {
+  unsigned found = 0;
+  for (; size - from >= 64; from += 64) {
+    for (std::uint64_t mask = lineBreaks64(bytes + from); mask != 0; mask &= mask - 1) {
+      out[found++] = from + static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (found == want) return found;
     }
-    p = at + __builtin_ctz(high);
-    std::int32_t codePoint = 0;
-    p += decodeUtf8(p, static_cast<std::size_t>(end - p), codePoint);
-    if (codePoint < 0) return false;
   }
-  return true;
+  return found + portable::findLineBreaks(bytes, from, size, want - found, out + found);
 }
 
-// --- AVX2 ---
-
-__attribute__((target("avx2"))) inline std::uint64_t lineBreaksAvx2(const char* at) {
-  const __m256i lineBreak = _mm256_set1_epi8('\n');
-  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-  auto lowBits =
-      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lineBreak)));
-  auto highBits =
-      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lineBreak)));
-  return std::uint64_t{lowBits} | std::uint64_t{highBits} << 32;
-}
-
-// Flattened, so that the mask is made inline and not called for.
-__attribute__((target("avx2,bmi"), flatten)) unsigned findLineBreaksAvx2(
-    const char* bytes, std::size_t from, std::size_t size, unsigned want, std::size_t* out) {
-  return findBlocks(
-      bytes, from, size, want, out,
-      [](const char* at) __attribute__((target("avx2"))) { return lineBreaksAvx2(at); });
-}
-
-__attribute__((target("avx2,popcnt,bmi"), flatten)) const char* skipLineBreaksAvx2(const char* p,
-                                                                                   const char* end,
-                                                                                   unsigned& left) {
-  return skipBlocks(
-      p, end, left,
-      [](const char* at) __attribute__((target("avx2"))) { return lineBreaksAvx2(at); },
-      nthBitByClearing);
-}
-
-// 32 bytes at a time without a branch, as texts mostly hold none of them;
-// the last load may take in bytes seen before.
-__attribute__((target("avx2"))) bool anyOfAvx2(const char* p, std::size_t n, char a, char b,
-                                               char c) {
-  if (n < 32) return anyOfSse2(p, n, a, b, c);
-  const __m256i first = _mm256_set1_epi8(a);
-  const __m256i second = _mm256_set1_epi8(b);
-  const __m256i third = _mm256_set1_epi8(c);
-  __m256i hits = _mm256_setzero_si256();
-  for (std::size_t i = 0;; i += 32) {
-    const char* at = i + 32 <= n ? p + i : p + n - 32;
-    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(bytes, first));
-    hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(bytes, second));
-    hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(bytes, third));
-    if (i + 32 >= n) break;
+// Line breaks are counted a block at a time; only in the block where the
+// last one lies is it looked for, its lower ones cleared one by one.
+const char* skipLineBreaks(const char* p, const char* end, unsigned& left) {
+  // Counted in a register: `left` may be anywhere in memory.
+  unsigned n = left;
+  while (end - p >= 64) {
+    std::uint64_t mask = lineBreaks64(p);
+    const auto count = static_cast<unsigned>(__builtin_popcountll(mask));
+    if (count >= n) {
+      while (--n > 0) mask &= mask - 1;
+      left = 0;
+      return p + __builtin_ctzll(mask) + 1;
+    }
+    n -= count;
+    p += 64;
   }
-  return _mm256_movemask_epi8(hits) != 0;
+  left = n;
+  return portable::skipLineBreaks(p, end, left);
 }
 
-// 32 bytes at a time: only the characters from 0x80 up are decoded, one by
-// one.
-__attribute__((target("avx2,bmi"))) bool wellFormedAvx2(const unsigned char* text, std::size_t n,
-                                                        bool clean) {
-  if (n < 32) return wellFormedSse2(text, n, clean);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i cr = _mm256_set1_epi8('\r');
+// Sixteen bytes at a time without a branch, as texts mostly hold none of
+// them; the last load may take in bytes seen before.
+bool anyOf(const char* p, std::size_t n, char a, char b, char c) {
+  if (n < 16) return portable::anyOf(p, n, a, b, c);
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  const __m128i third = _mm_set1_epi8(c);
+  __m128i hits = _mm_setzero_si128();
+  for (std::size_t i = 0;; i += 16) {
+    const char* at = i + 16 <= n ? p + i : p + n - 16;
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, first));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, second));
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, third));
+    if (i + 16 >= n) break;
+  }
+  return _mm_movemask_epi8(hits) != 0;
+}
+
+// Sixteen bytes at a time: only the characters from 0x80 up are decoded,
+// one by one.
+bool wellFormed(const unsigned char* p, std::size_t n, bool clean) {
+  if (n < 16) return wellFormedFrom(p, p + n, clean);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i cr = _mm_set1_epi8('\r');
   for (std::size_t next = 0; next < n;) {
-    // The last 32 bytes may take in bytes seen before, which passed.
-    const std::size_t at = next + 32 <= n ? next : n - 32;
-    const unsigned seen = ~0U << (next - at);
-    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
-    __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, zero), _mm256_cmpeq_epi8(bytes, cr));
-    if (clean && (static_cast<unsigned>(_mm256_movemask_epi8(stops)) & seen) != 0) return false;
-    unsigned high = static_cast<unsigned>(_mm256_movemask_epi8(bytes)) & seen;
-    next = at + 32;
+    // The last 16 bytes may take in bytes seen before, which passed.
+    const std::size_t at = next + 16 <= n ? next : n - 16;
+    const unsigned seen = 0xFFFFU << (next - at) & 0xFFFFU;
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(bytes, zero), _mm_cmpeq_epi8(bytes, cr));
+    if (clean && (static_cast<unsigned>(_mm_movemask_epi8(stops)) & seen) != 0) return false;
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & seen;
+    next = at + 16;
     // Beyond ASCII, names mostly hold two-byte characters only: each byte
     // from C2 to DF followed by one from 80 to BF, and each of those after
     // one. Told without a branch, as such names come and go at random; the
     // rest, and a character that runs on past the block, are decoded.
-    const auto lead = static_cast<unsigned>(_mm256_movemask_epi8(
-                          _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-63)),
-                                           _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), bytes)))) &
+    const auto lead = static_cast<unsigned>(_mm_movemask_epi8(
+                          _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63)),
+                                        _mm_cmpgt_epi8(_mm_set1_epi8(-32), bytes)))) &
                       seen;
-    const auto tail = static_cast<unsigned>(
-                          _mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), bytes))) &
-                      seen;
-    if ((high & ~(lead | tail)) == 0 && (((lead << 1) ^ tail) & seen) == 0 && lead >> 31 == 0) {
+    const auto tail =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-64), bytes))) & seen;
+    if ((high & ~(lead | tail)) == 0 && (((lead << 1) ^ tail) & seen) == 0 && lead >> 15 == 0) {
       continue;
     }
     while (high != 0) {
       const std::size_t from = at + static_cast<std::size_t>(__builtin_ctz(high));
       std::int32_t codePoint = 0;
-      const std::size_t to = from + decodeUtf8(text + from, n - from, codePoint);
+      const std::size_t to = from + decodeUtf8(p + from, n - from, codePoint);
       if (codePoint < 0) return false;
-      // A character that runs on past these 32 bytes: they go on after it.
-      if (to >= at + 32) {
+      // A character that runs on past these 16 bytes: they go on after it.
+      if (to >= at + 16) {
         next = to;
         break;
       }
@@ -306,77 +221,6 @@ __attribute__((target("avx2,bmi"))) bool wellFormedAvx2(const unsigned char* tex
   return true;
 }
 
-// --- On processors with AVX-512, all of which run BMI2's pdep fast (the
-// first AMD processors with BMI2 run it slowly): the n-th line break of a
-// block is found in one step. Marking the block the AVX2 way measures
-// faster than with one 64-byte compare, so the other functions are AVX2's.
-
-__attribute__((target("avx2,popcnt,bmi,bmi2"), flatten)) const char* skipLineBreaksPdep(
-    const char* p, const char* end, unsigned& left) {
-  return skipBlocks(
-      p, end, left,
-      [](const char* at) __attribute__((target("avx2"))) { return lineBreaksAvx2(at); },
-      [](std::uint64_t mask, unsigned n) __attribute__((target("bmi,bmi2"))) {
-        return static_cast<unsigned>(__builtin_ctzll(_pdep_u64(std::uint64_t{1} << (n - 1), mask)));
-      });
-}
+}  // namespace sse2
 
 #endif
-
-constexpr BytePrimitives kPortable = {findLineBreaksPortable, skipLineBreaksPortable, anyOfPortable,
-                                      wellFormedPortable};
-#if defined(__x86_64__)
-constexpr BytePrimitives kSse2 = {findLineBreaksSse2, skipLineBreaksSse2, anyOfSse2,
-                                  wellFormedSse2};
-constexpr BytePrimitives kAvx2 = {findLineBreaksAvx2, skipLineBreaksAvx2, anyOfAvx2,
-                                  wellFormedAvx2};
-constexpr BytePrimitives kAvx512 = {findLineBreaksAvx2, skipLineBreaksPdep, anyOfAvx2,
-                                    wellFormedAvx2};
-#endif
-
-SimdLevel bestSimd() {
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2")) {
-    return SimdLevel::avx512;
-  }
-  return __builtin_cpu_supports("avx2") ? SimdLevel::avx2 : SimdLevel::sse2;
-#else
-  return SimdLevel::portable;
-#endif
-}
-
-}  // namespace
-
-SimdLevel chosenSimd() {
-  static const SimdLevel level = [] {
-    const SimdLevel best = bestSimd();
-    const char* asked = std::getenv("VELVARIN_SIMD");
-    if (asked == nullptr) return best;
-    if (std::strcmp(asked, "portable") == 0) return SimdLevel::portable;
-    if (std::strcmp(asked, "sse2") == 0) return std::min(best, SimdLevel::sse2);
-    if (std::strcmp(asked, "avx2") == 0) return std::min(best, SimdLevel::avx2);
-    return best;
-  }();
-  return level;
-}
-
-const BytePrimitives* primitivesOf(SimdLevel level) {
-  if (level > bestSimd()) return nullptr;
-  switch (level) {
-#if defined(__x86_64__)
-    case SimdLevel::avx512:
-      return &kAvx512;
-    case SimdLevel::avx2:
-      return &kAvx2;
-    case SimdLevel::sse2:
-      return &kSse2;
-#endif
-    default:
-      return &kPortable;
-  }
-}
-
-const BytePrimitives& chosenPrimitives() {
-  static const BytePrimitives& chosen = *primitivesOf(chosenSimd());
-  return chosen;
-}

@@ -38,7 +38,6 @@ std::size_t bufferFor(int fd, std::size_t blockSize) {
 
 RecordStream::RecordStream(int fd, std::size_t blockSize, std::size_t limit)
     : fd_(fd),
-      bytes_(chosenPrimitives()),
       limit_(std::max<std::size_t>(limit, 1)),
       capacity_(std::min(bufferFor(fd, blockSize), limit_)),
       block_(capacity_),
@@ -116,14 +115,14 @@ void RecordStream::passOver(const Sought& sought) {
       }
     } else if (sought.any) {
       auto before = static_cast<unsigned>(sought.field);
-      at = bytes_.skipLineBreaks(at, end, before);
+      at = skipLineBreaks(at, end, before);
       if (before > 0 || static_cast<std::size_t>(end - at) <= text.size() ||
           (std::memcmp(at, text.data(), text.size()) == 0 && at[text.size()] == '\n')) {
         return;
       }
       left -= static_cast<unsigned>(sought.field);
     }
-    const char* after = bytes_.skipLineBreaks(at, end, left);
+    const char* after = skipLineBreaks(at, end, left);
     line_ += 9 - left;
     pos_ = p = static_cast<std::size_t>(after - bytes);
     if (left > 0) {
@@ -145,7 +144,7 @@ const RawRecord* RecordStream::read(const std::optional<Sought>& sought) {
     const char* bytes = buf_.get();
     if (skipping_ > 0) {
       const unsigned left = skipping_;
-      const char* after = bytes_.skipLineBreaks(bytes + pos_, bytes + size_, skipping_);
+      const char* after = skipLineBreaks(bytes + pos_, bytes + size_, skipping_);
       line_ += left - skipping_;
       pos_ = static_cast<std::size_t>(after - bytes);
       if (skipping_ > 0) {
@@ -190,7 +189,7 @@ const RawRecord* RecordStream::read(const std::optional<Sought>& sought) {
     // The record needs its nine line breaks and the byte after it, unless
     // the file ends first.
     std::size_t lineBreaks[9];
-    const unsigned take = bytes_.findLineBreaks(bytes, p, size_, 9, lineBreaks);
+    const unsigned take = findLineBreaks(bytes, p, size_, 9, lineBreaks);
     if ((take < 9 || lineBreaks[8] + 1 == size_) && !eof_) {
       if (full()) return frameLong();
       refill();

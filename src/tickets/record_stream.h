@@ -158,7 +158,6 @@ class RecordStream {
   [[nodiscard]] bool full() const { return pos_ == 0 && size_ == capacity_ && capacity_ >= limit_; }
 
   int fd_;
-  const BytePrimitives& bytes_;
   std::size_t limit_;
   std::size_t capacity_;
   std::size_t block_;  // the capacity the buffer goes back to

@@ -77,11 +77,9 @@ void byteProblems(std::string_view text, const Tell& tell) {
 }
 
 bool isUtf8(std::string_view text) {
-  return chosenPrimitives().wellFormed(reinterpret_cast<const unsigned char*>(text.data()),
-                                       text.size(), false);
+  return wellFormed(reinterpret_cast<const unsigned char*>(text.data()), text.size(), false);
 }
 
 bool cleanText(std::string_view text) {
-  return chosenPrimitives().wellFormed(reinterpret_cast<const unsigned char*>(text.data()),
-                                       text.size(), true);
+  return wellFormed(reinterpret_cast<const unsigned char*>(text.data()), text.size(), true);
 }

@@ -3,7 +3,7 @@
 #include "tickets/bytes.h"
 
 bool csvPlainLines(std::string_view text) {
-  return !chosenPrimitives().anyOf(text.data(), text.size(), ',', '"', '\r');
+  return !anyOf(text.data(), text.size(), ',', '"', '\r');
 }
 
 void writeCsvField(Output& out, std::string_view text) {
