@@ -1,7 +1,7 @@
 #include "admin/common/show_table.h"
 
 #include <algorithm>
-#include <tuple>
+#include <utility>
 
 #include "admin/formats/terminal_text.h"
 
@@ -41,10 +41,11 @@ std::vector<ShowCounts::Listed> ShowCounts::listed() {
     shows.push_back({show, counts, dayNumber(show.date).value_or(kNoDay)});
   });
   std::sort(shows.begin(), shows.end(), [](const Listed& a, const Listed& b) {
-    // Two texts of one day are the same text; the dates that are no day
-    // go by their text.
-    return std::tuple(a.day, a.show.date, a.show.time, a.show.house) <
-           std::tuple(b.day, b.show.date, b.show.time, b.show.house);
+    if (a.day != b.day) return a.day < b.day;
+    // Two texts of one day are the same text; the dates that are no day go
+    // by their text.
+    if (a.day == kNoDay && a.show.date != b.show.date) return a.show.date < b.show.date;
+    return std::pair(a.show.time, a.show.house) < std::pair(b.show.time, b.show.house);
   });
   // Each show's other movies together, still in the order met.
   std::stable_sort(others_.begin(), others_.end(),

@@ -7,6 +7,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +27,7 @@ std::string showName(const ShowKey& key);
 template <typename Value>
 class ShowTable {
  public:
-  // The value of `show`, and whether it was made just now. The reference
-  // holds until the next show is made.
+  // The value of `show`, and whether it was made just now.
   std::pair<Value&, bool> find(const ShowKey& show) {
     const Key key{dates_.numberOf(show.date), show.time, show.house};
     const auto [at, made] = places_.try_emplace(key, static_cast<std::uint32_t>(values_.size()));
@@ -55,7 +55,8 @@ class ShowTable {
   };
   TextNumbers dates_;
   absl::flat_hash_map<Key, std::uint32_t> places_;
-  std::vector<std::pair<Key, Value>> values_;
+  // A deque, as it grows without copying what it holds.
+  std::deque<std::pair<Key, Value>> values_;
 };
 
 // The bookings, guests and movies of every show.
