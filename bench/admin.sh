@@ -98,7 +98,7 @@ for shape in "${shapes[@]}"; do
   mkdir -p bare
   ln -sf ../ticket.txt bare/ticket.txt
   size=$(du -m ticket.txt | cut -f1)
-  shows=$(mawk -f "$reference/shows.awk" ticket.txt | wc -l)
+  shows=$("$admin" shows --format csv | tail -n +2 | wc -l)
 
   echo "### $shape: $n bookings, $size MB, $shows shows"
   echo
