@@ -4,14 +4,15 @@
 # $runs runs each, taken in turn so that both see the machine alike, each
 # after `bash -c "$1"` or `bash -c "$3"` (not timed). Both timed sides run
 # pinned to one core (`taskset -c 0`), whole pipelines and all, so that the
-# ratios are a single core's and a second thread would gain nothing.
+# ratios are a single core's and a second thread would gain nothing. Fails,
+# naming the command, when one fails: a time of a failure means nothing.
 paired_medians() {
-  local i side start end
+  local i side start end command
   for ((i = 0; i < runs; i++)); do
     for side in 1 2; do
-      if [ "$side" = 1 ]; then bash -c "$1"; else bash -c "$3"; fi
+      if [ "$side" = 1 ]; then bash -c "$1"; command=$2; else bash -c "$3"; command=$4; fi
       start=$(date +%s%N)
-      if [ "$side" = 1 ]; then taskset -c 0 bash -c "$2"; else taskset -c 0 bash -c "$4"; fi
+      taskset -c 0 bash -c "$command" || { echo "failed: $command" >&2; exit 1; }
       end=$(date +%s%N)
       echo "$side $(((end - start) / 1000))"
     done
