@@ -19,8 +19,9 @@ all three), and prints a Markdown table per shape:
   shows-as-bookings  almost every booking a show of its own, in random order
 
 Cases: shows and check against mawk counting bookings and guests per show;
-report against mawk's report, Python's csv module and sqlite3 reading the CSV
-export; the CSV export against mawk joining fields by commas. Each time is
+report against mawk's report (without houses.txt) and mawk's report with
+occupancy (with it), Python's csv module and sqlite3 reading the CSV export;
+the CSV export against mawk joining fields by commas. Each time is
 the median of RUNS runs, both sides taken in turn and pinned to one core
 (taskset -c 0), the files in the page cache; "faster" is the reference's
 time over velvarin-admin's. Peak memory is velvarin-admin's.
@@ -107,10 +108,12 @@ for shape in "${shapes[@]}"; do
   counting="mawk -v houses=houses.txt -f $reference/shows.awk ticket.txt >/dev/null"
   row "shows vs mawk counting shows" "$admin shows >/dev/null" "$counting" "4" shows
   row "check vs mawk counting shows" "$admin check >/dev/null" "$counting" "4" check
-  row "report vs mawk report" "$admin report >/dev/null" \
-    "mawk -f $reference/report.awk ticket.txt >/dev/null" "5" report
   row "report, no houses.txt, vs mawk report" "$admin -f bare/ticket.txt report >/dev/null" \
     "mawk -f $reference/report.awk ticket.txt >/dev/null" "5" -f bare/ticket.txt report
+  # With a house table, report also counts each movie's shows for their
+  # seats; so does the mawk script it is held against.
+  row "report vs mawk report with occupancy" "$admin report >/dev/null" \
+    "mawk -v houses=houses.txt -f $reference/report_seats.awk ticket.txt >/dev/null" "5" report
   row "report vs Python csv on the export" "$admin report >/dev/null" \
     "python3 $reference/report.py bookings.csv >/dev/null" "-" report
   row "report vs sqlite3 on the export" "$admin report >/dev/null" \

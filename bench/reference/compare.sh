@@ -32,6 +32,9 @@ for shape in days season shows-as-bookings; do
   csv report --format csv | cut -d, -f1-4 >report.txt
   mawk -f "$here/report.awk" ticket.txt >report.awk.txt
   same "$shape: report, report.awk" report.txt report.awk.txt
+  csv report --format csv >report-seats.txt
+  mawk -v houses=houses.txt -f "$here/report_seats.awk" ticket.txt >report_seats.awk.txt
+  same "$shape: report, report_seats.awk" report-seats.txt report_seats.awk.txt
   python3 "$here/report.py" bookings.csv >report.py.txt
   same "$shape: report, report.py" report.txt report.py.txt
   sqlite3 <"$here/report.sql" >report.sql.txt
