@@ -81,8 +81,7 @@ class Tally {
     std::optional<std::int32_t> fee = plainInt32(r[Field::fee]);
     std::optional<bool> within = withinDays(r[Field::date], options_.from, options_.to);
     if (!guests || !fee || !within) {
-      ++leftOut;
-      if (countedWithoutCr(r)) ++leftOutForCr;
+      leftOut.add(r, [this](const RawRecord& kept) { return countable(kept); });
       return;
     }
     if (!*within) return;
@@ -123,16 +122,14 @@ class Tally {
   }
 
   Groups groups;
-  std::uint64_t leftOut = 0;
-  std::uint64_t leftOutForCr = 0;  // of them, those that repair would let in
+  LeftOut leftOut;
 
  private:
-  // Whether the booking `r`, left out, would be counted but for the CR of
-  // CR LF line ends.
-  [[nodiscard]] bool countedWithoutCr(const RawRecord& r) const {
-    const std::optional<RawRecord> kept = withoutCrLfs(r);
-    return kept && plainInt32((*kept)[Field::guests]) && plainInt32((*kept)[Field::fee]) &&
-           withinDays((*kept)[Field::date], options_.from, options_.to);
+  // Whether the booking `r` can be counted: its numbers read, its date a
+  // day where a range of days is asked for.
+  [[nodiscard]] bool countable(const RawRecord& r) const {
+    return plainInt32(r[Field::guests]) && plainInt32(r[Field::fee]) &&
+           withinDays(r[Field::date], options_.from, options_.to);
   }
 
   const ReportOptions& options_;
@@ -188,7 +185,7 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
   if (stream.failed()) return run.fileError(EIO);
   const std::optional<std::uint64_t> allSeats = counted.seat();
   sayLeftOut(run, counted.leftOut, "guests or fee not a 32-bit integer in plain decimal",
-             options.from || options.to, counted.leftOutForCr);
+             options.from || options.to);
 
   const std::vector<Group> order = ordered(counted.groups, options.by);
   const std::string name = kFieldNames[static_cast<std::size_t>(options.by)];

@@ -28,8 +28,7 @@ class ShowTally {
     const std::optional<Seated> seated = seatedIn(r);
     const std::optional<bool> within = withinDays(r[Field::date], options_.from, options_.to);
     if (!seated || !within) {
-      ++leftOut;
-      if (placedWithoutCr(r)) ++leftOutForCr;
+      leftOut.add(r, [this](const RawRecord& kept) { return placeable(kept); });
       return;
     }
     if (!*within || (options_.house && seated->show.house != *options_.house)) return;
@@ -37,15 +36,13 @@ class ShowTally {
   }
 
   ShowCounts counts;
-  std::uint64_t leftOut = 0;
-  std::uint64_t leftOutForCr = 0;  // of them, those that repair would let in
+  LeftOut leftOut;
 
  private:
-  // Whether the booking `r`, left out, would be placed in a show but for
-  // the CR of CR LF line ends.
-  [[nodiscard]] bool placedWithoutCr(const RawRecord& r) const {
-    const std::optional<RawRecord> kept = withoutCrLfs(r);
-    return kept && seatedIn(*kept) && withinDays((*kept)[Field::date], options_.from, options_.to);
+  // Whether the booking `r` can be placed in a show: its numbers read, its
+  // date a day where a range of days is asked for.
+  [[nodiscard]] bool placeable(const RawRecord& r) const {
+    return seatedIn(r) && withinDays(r[Field::date], options_.from, options_.to);
   }
 
   const ShowsOptions& options_;
@@ -154,7 +151,7 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
   if (stream.failed()) return run.fileError(EIO);
   sayLeftOut(run, counted.leftOut,
              "guests, show time or house not a 32-bit integer in plain decimal",
-             options.from || options.to, counted.leftOutForCr);
+             options.from || options.to);
 
   std::vector<ShowCounts::Listed> shows = counted.counts.listed();
   if (options.movie) {

@@ -4,8 +4,9 @@
 
 #include "admin/common/field_rules.h"
 
-void sayLeftOut(const AdminRun& run, std::uint64_t count, std::string_view why, bool ranged,
-                std::uint64_t forCr) {
+void sayLeftOut(const AdminRun& run, const LeftOut& left, std::string_view why, bool ranged) {
+  const std::uint64_t count = left.count;
+  const std::uint64_t forCr = left.forCr;
   if (count == 0) return;
   std::string message = std::to_string(count) + (count == 1 ? " booking" : " bookings") +
                         " left out: " + std::string(why) +

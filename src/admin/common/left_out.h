@@ -10,14 +10,28 @@
 #include "admin/common/run.h"
 #include "tickets/record_stream.h"
 
-// Says how many bookings could not be counted, because of `why` or, within
-// a range of days, a date that is no day; nothing when there are none.
-// `forCr` of them would be counted but for the CR of CR LF line ends, which
-// repair takes away.
-void sayLeftOut(const AdminRun& run, std::uint64_t count, std::string_view why, bool ranged,
-                std::uint64_t forCr = 0);
 // The booking `r` with the CR of each CR LF line end taken off its fields,
 // as repair would leave it; null when no field has one.
 std::optional<RawRecord> withoutCrLfs(const RawRecord& r);
+
+// The bookings a count left out, and of them those that it would count but
+// for the CR of CR LF line ends, which repair takes away.
+struct LeftOut {
+  std::uint64_t count = 0;
+  std::uint64_t forCr = 0;
+
+  // Counts `r` as left out; `counted(booking)` tells whether the count
+  // would take a booking.
+  template <typename Counted>
+  void add(const RawRecord& r, Counted counted) {
+    ++count;
+    const std::optional<RawRecord> kept = withoutCrLfs(r);
+    if (kept && counted(*kept)) ++forCr;
+  }
+};
+
+// Says how many bookings could not be counted, because of `why` or, within
+// a range of days, a date that is no day; nothing when there are none.
+void sayLeftOut(const AdminRun& run, const LeftOut& left, std::string_view why, bool ranged);
 
 #endif  // VELVARIN_ADMIN_COMMON_LEFT_OUT_H_
