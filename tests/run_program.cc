@@ -9,9 +9,38 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace {
+
+// A copy of the program at `path` where any user may run it, made once a
+// process: a child that takes another user's ids cannot reach a build
+// folder in a home that others may not enter, such as root's.
+class RunnableByAnyone {
+ public:
+  explicit RunnableByAnyone(const std::filesystem::path& path) {
+    char folder[] = "/tmp/velvarin-run-XXXXXX";
+    std::error_code error;
+    if (mkdtemp(folder) == nullptr) return;
+    folder_ = folder;
+    std::filesystem::permissions(folder_, std::filesystem::perms(0755), error);
+    program_ = folder_ / path.filename();
+    if (!std::filesystem::copy_file(path, program_, error)) program_ = path;
+  }
+  ~RunnableByAnyone() {
+    std::error_code error;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
+  }
+  RunnableByAnyone(const RunnableByAnyone&) = delete;
+  RunnableByAnyone& operator=(const RunnableByAnyone&) = delete;
+  [[nodiscard]] const char* program() const { return program_.c_str(); }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path program_;
+};
 
 ProgramRun runProgram(const char* binary, const std::string& dir, const std::string& input,
                       const std::vector<std::string>& args, int timeoutSeconds,
@@ -80,7 +109,10 @@ ProgramRun runVelvarin(const std::string& dir, const std::string& input,
 
 ProgramRun runAdmin(const std::string& dir, const std::vector<std::string>& args,
                     int timeoutSeconds, const std::function<void()>& beforeExec) {
-  return runProgram(ADMIN_BINARY, dir, "", args, timeoutSeconds, beforeExec);
+  if (!beforeExec) return runProgram(ADMIN_BINARY, dir, "", args, timeoutSeconds);
+  // What runs first may take another user's ids.
+  static const RunnableByAnyone admin(ADMIN_BINARY);
+  return runProgram(admin.program(), dir, "", args, timeoutSeconds, beforeExec);
 }
 
 ProgramRun runAdminOnTerminal(const std::string& dir, const std::vector<std::string>& args,
