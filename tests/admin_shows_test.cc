@@ -504,7 +504,8 @@ TEST(ShowTableTest, KeepsEveryShowApartAndItsDate) {
       value += static_cast<int>(i) + 1;
     }
     for (int day = 1; day <= 28; ++day) {
-      const std::string date = (day < 10 ? "0" : "") + std::to_string(day) + "-01-2027";
+      char date[16];
+      std::snprintf(date, sizeof date, "%02d-01-2027", day);
       for (int house = 0; house < 100; ++house) table.find({date, 1000, house}).first += 1;
     }
   }
