@@ -105,16 +105,16 @@ class Tally {
     if (!shows_) return std::nullopt;
     std::uint64_t total = 0;
     std::vector<std::string_view> showGroups;
-    for (const ShowCounts::Listed& show : shows_->listed()) {
-      const std::optional<std::uint32_t> seats = (*seats_)(show.show.house);
+    shows_->forEach([&](const ShowKey& show, const ShowCounts::Counts& counts) {
+      const std::optional<std::uint32_t> seats = (*seats_)(show.house);
       total += seats.value_or(0);
-      shows_->moviesOf(show.counts, showGroups);
+      shows_->moviesOf(counts, showGroups);
       for (std::string_view group : showGroups) {
         Totals& sums = groups[group];
         sums.seats += seats.value_or(0);
         sums.unseated = sums.unseated || !seats;
       }
-    }
+    });
     for (const Totals& t : groups.totals) {
       if (t.unseated) return std::nullopt;
     }
