@@ -1,4 +1,6 @@
 // report: bookings, guests and takings per movie (or date, house, ...).
+#include <absl/container/flat_hash_set.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -30,10 +32,10 @@ struct Groups {
   TextNumbers texts;
   std::vector<Totals> totals;
 
-  Totals& operator[](std::string_view text) {
+  std::uint32_t numberOf(std::string_view text) {
     const std::uint32_t n = texts.numberOf(text);
     if (n == totals.size()) totals.emplace_back();
-    return totals[n];
+    return n;
   }
 };
 
@@ -72,9 +74,7 @@ class Tally {
  public:
   // With `seats`, the seats of each group's shows are counted too.
   Tally(const ReportOptions& options, const SeatsByHouse* seats)
-      : options_(options), seats_(seats), by_(static_cast<std::size_t>(options.by)) {
-    if (seats_ != nullptr) shows_.emplace(std::nullopt);
-  }
+      : options_(options), seats_(seats), by_(static_cast<std::size_t>(options.by)) {}
 
   void record(const RawRecord& r) {
     std::optional<std::int32_t> guests = plainInt32(r[Field::guests]);
@@ -85,40 +85,39 @@ class Tally {
       return;
     }
     if (!*within) return;
-    Totals& sums = groups[r.fields[by_]];
+    const std::uint32_t group = groups.numberOf(r.fields[by_]);
+    Totals& sums = groups.totals[group];
     ++sums.bookings;
     sums.guests += *guests;
     sums.fee += *fee;
-    if (!shows_ || sums.unseated) return;
-    // Each show keeps the texts of its groups as it keeps its movies.
-    if (const std::optional<Seated> seated = seatedIn(r)) {
-      shows_->add(seated->show, 0, r.fields[by_]);
-    } else {
+    if (seats_ == nullptr || sums.unseated) return;
+    const std::optional<Seated> seated = seatedIn(r);
+    const std::optional<std::uint32_t> seats =
+        seated ? (*seats_)(seated->show.house) : std::nullopt;
+    if (!seats) {
       sums.unseated = true;
+      return;
     }
+    // A show's seats go once to the total and once to each of its groups.
+    auto [show, made] = shows_.find(seated->show);
+    if (made) {
+      show = {static_cast<std::uint32_t>(shows_.size() - 1), group};
+      allSeats_ += *seats;
+    } else if (show.firstGroup == group ||
+               !otherGroups_.insert(std::uint64_t{show.number} << 32 | group).second) {
+      return;
+    }
+    sums.seats += *seats;
   }
 
-  // Gives each group the seats of its shows, once all are read; returns
-  // those of all the shows, each counted once, or null when a group has a
-  // booking in no show with known seats.
-  std::optional<std::uint64_t> seat() {
-    if (!shows_) return std::nullopt;
-    std::uint64_t total = 0;
-    std::vector<std::string_view> showGroups;
-    shows_->forEach([&](const ShowKey& show, const ShowCounts::Counts& counts) {
-      const std::optional<std::uint32_t> seats = (*seats_)(show.house);
-      total += seats.value_or(0);
-      shows_->moviesOf(counts, showGroups);
-      for (std::string_view group : showGroups) {
-        Totals& sums = groups[group];
-        sums.seats += seats.value_or(0);
-        sums.unseated = sums.unseated || !seats;
-      }
-    });
+  // The seats of all the shows, each counted once, or null when a group
+  // has a booking in no show with known seats.
+  [[nodiscard]] std::optional<std::uint64_t> allSeats() const {
+    if (seats_ == nullptr) return std::nullopt;
     for (const Totals& t : groups.totals) {
       if (t.unseated) return std::nullopt;
     }
-    return total;
+    return allSeats_;
   }
 
   Groups groups;
@@ -135,7 +134,14 @@ class Tally {
   const ReportOptions& options_;
   const SeatsByHouse* seats_;
   std::size_t by_;
-  std::optional<ShowCounts> shows_;
+  struct ShowGroup {
+    std::uint32_t number = 0;      // the show's, in the order first met
+    std::uint32_t firstGroup = 0;  // the group of its first booking
+  };
+  ShowTable<ShowGroup> shows_;
+  // The groups of shows besides their first, as show and group numbers.
+  absl::flat_hash_set<std::uint64_t> otherGroups_;
+  std::uint64_t allSeats_ = 0;
 };
 
 // The columns after the group's text, as every format names them.
@@ -183,7 +189,7 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
   RecordStream stream(fd.get());
   while (const RawRecord* r = stream.readRecord()) counted.record(*r);
   if (stream.failed()) return run.fileError(EIO);
-  const std::optional<std::uint64_t> allSeats = counted.seat();
+  const std::optional<std::uint64_t> allSeats = counted.allSeats();
   sayLeftOut(run, counted.leftOut, "guests or fee not a 32-bit integer in plain decimal",
              options.from || options.to);
 

@@ -47,13 +47,10 @@ std::vector<ShowCounts::Listed> ShowCounts::listed() {
     if (a.day == kNoDay && a.show.date != b.show.date) return a.show.date < b.show.date;
     return std::pair(a.show.time, a.show.house) < std::pair(b.show.time, b.show.house);
   });
-  groupOthers();
-  return shows;
-}
-
-void ShowCounts::groupOthers() {
+  // Each show's other movies together, still in the order met.
   std::stable_sort(others_.begin(), others_.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  return shows;
 }
 
 void ShowCounts::moviesOf(const Counts& counts, std::vector<std::string_view>& movies) const {

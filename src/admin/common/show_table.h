@@ -88,22 +88,11 @@ class ShowCounts {
   // date, the dates that are no day after them in byte order; then by time
   // and by house.
   [[nodiscard]] std::vector<Listed> listed();
-  // Calls `each(show, counts)` for every show, in no order: cheaper than
-  // listed() where the order does not matter.
-  template <typename Each>
-  void forEach(Each each) {
-    groupOthers();
-    shows_.forEach(each);
-  }
   // The movies of a show, distinct and in the order first met, into
-  // `movies`, once listed() or forEach() has been called; the texts stay
-  // this object's.
+  // `movies`, once listed() has been called; the texts stay this object's.
   void moviesOf(const Counts& counts, std::vector<std::string_view>& movies) const;
 
  private:
-  // Puts each show's other movies together, still in the order met.
-  void groupOthers();
-
   ShowTable<Counts> shows_;
   TextNumbers movies_;
   // The movies of shows besides their first, as show and movie numbers:
