@@ -11,6 +11,7 @@
 
 #include "fuzz_dir.h"
 #include "in_process.h"
+#include "text/white_space.h"
 #include "tickets/houses.h"
 #include "tickets/record_stream.h"
 #include "tickets/ticket_file.h"
@@ -107,16 +108,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Passing over the bookings of other dates, as an append counts a show,
-  // finds the same bookings and the same end of the file.
+  // finds the same bookings (their dates with white space around them too)
+  // and the same end of the file.
+  const auto trimmed = [](std::string_view text) {
+    while (!text.empty() && isWhiteSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isWhiteSpace(text.back())) text.remove_suffix(1);
+    return text;
+  };
   std::string date;
   bool dated = false;
   const auto seen = [&](bool pass) {
     RecordStream by(fd.get(), 1 + size % 53);
     std::string lines;
     while (const RawRecord* r = pass ? by.readRecord(Field::date, date) : by.readRecord()) {
-      if (!dated) date = (*r)[Field::date];
+      if (!dated) date = trimmed((*r)[Field::date]);
       dated = true;
-      if ((*r)[Field::date] == date) lines += std::to_string(r->line) + " ";
+      if (trimmed((*r)[Field::date]) == date) lines += std::to_string(r->line) + " ";
     }
     return lines + std::to_string(by.tail().lines) + (by.tail().ended ? "." : "~");
   };

@@ -122,7 +122,8 @@ def cents(value):
 
 
 def day(text):
-    """DD-MM-YYYY as a date, or None."""
+    """DD-MM-YYYY, with white space around it, as a date, or None."""
+    text = text.strip(b" \t\n\v\f\r")
     try:
         return datetime.datetime.strptime(text.decode("ascii"), "%d-%m-%Y").date() \
             if re.fullmatch(rb"[0-9]{2}-[0-9]{2}-[0-9]{4}", text) else None
@@ -130,17 +131,33 @@ def day(text):
         return None
 
 
+def show_number(text):
+    """A show time, house or guests as a number: a sign, leading zeros and
+    white space around it allowed; None past 32 bits."""
+    text = text.strip(b" \t\n\v\f\r")
+    if re.fullmatch(rb"[+-]?[0-9]+", text) and -2**31 <= int(text) < 2**31:
+        return int(text)
+    return None
+
+
+def show_of(r):
+    """The show of a booking: its day, time and house, or None."""
+    d, time, house = day(r[3]), show_number(r[4]), show_number(r[6])
+    return None if d is None or time is None or house is None else (d, time, house)
+
+
 def check_seating(admin, rng):
     """shows, houses and report's average and occupancy, as CSV and as JSON,
     against the same sums made here from a plain reading of the files."""
-    dates = [b"24-12-2026", b"01-01-2027", b"29-02-2028", b"soon", b"31-02-2026", b"x,\"y\""]
+    dates = [b"24-12-2026", b"01-01-2027", b"29-02-2028", b"soon", b"31-02-2026", b"x,\"y\"",
+             b" 24-12-2026", b"01-01-2027\r", b"1-1-2027"]
     movies = [b"IT", b"Zootopia", b"Am\xc3\xa9lie", b"a; b", b"\"quoted\", too"]
     data = bytearray()
     for _ in range(400):
         fields = [b"1", b"Ada", rng.choice(movies), rng.choice(dates),
-                  rng.choice([b"1000", b"1930", b"0900", b"-5"]),
-                  rng.choice([b"0", b"1", b"3", b"7", b"-2", b"two"]),
-                  rng.choice([b"1", b"2", b"3", b"4", b"x"]), b"Adult",
+                  rng.choice([b"1000", b"1930", b"0900", b"-5", b"01930"]),
+                  rng.choice([b"0", b"1", b"3", b"7", b"-2", b"two", b"+3"]),
+                  rng.choice([b"1", b"2", b"3", b"4", b"x", b"02", b"+1 "]), b"Adult",
                   rng.choice([b"0", b"5", b"17", b"-3", b"150"])]
         data += b"\n".join(fields) + b"\n\n"
     houses_text = b"1 8 Small\n2 3 \"Two\", tiny\n3 0 bad\n\n# none for 4\n"
@@ -183,20 +200,20 @@ def check_seating(admin, rng):
         # shows.
         shows = {}
         for r in records_read:
-            guests, time, house = number(r[5]), number(r[4]), number(r[6])
-            if guests is None or time is None or house is None:
+            key = show_of(r)
+            if key is None:
                 continue
-            show = shows.setdefault((r[3], time, house), [0, 0, []])
+            show = shows.setdefault(key, [0, 0, []])
             show[0] += 1
-            show[1] += guests
+            # Guests that are no number, or fewer than none, take no seat.
+            show[1] += max(show_number(r[5]) or 0, 0)
             if r[2] not in show[2]:
                 show[2].append(r[2])
-        order = sorted(shows, key=lambda k: (day(k[0]) is None, day(k[0]) or 0, k[0], k[1], k[2]))
         expected = [["date", "time", "house", "movies", "bookings", "guests", "seats", "free",
                      "occupancy"]]
-        for date, time, house in order:
+        for date, time, house in sorted(shows):
             n, guests, names = shows[(date, time, house)]
-            row = [date, time, house, b"; ".join(names), n, guests]
+            row = [date.strftime("%d-%m-%Y").encode(), time, house, b"; ".join(names), n, guests]
             if house in seats:
                 row += [seats[house], seats[house] - guests, half_up(guests * 100, seats[house])]
             else:
@@ -222,11 +239,11 @@ def check_seating(admin, rng):
             g = groups.setdefault(r[2], [0, 0, set(), True])
             g[0] += guests
             g[1] += fee
-            time, house = number(r[4]), number(r[6])
-            if time is None or house not in seats:
+            key = show_of(r)
+            if key is None or key[2] not in seats:
                 g[3] = False
             else:
-                g[2].add((r[3], time, house))
+                g[2].add(key)
         rows = csv_rows(run("report", "--format", "csv"))
         assert rows[0] == ["movie", "bookings", "guests", "fee", "average", "occupancy"]
         objects = json_rows(run("report", "--format", "json"))

@@ -227,18 +227,12 @@ TEST_F(AdminRepair, ReportNamesRepairWhereCrsLeaveBookingsOut) {
        kLeftOut + ", or show date not a DD-MM-YYYY day; it is" + kRepairs},
       {"not for a CR", kAda + kBadFee, {"report"}, kLeftOut + "\n"},
       {"not only for a CR", crlf(kBadFee), {"report"}, kLeftOut + "\n"},
-      {"shows",
-       crlf(kThree),
-       {"shows"},
-       "velvarin-admin: 3 bookings left out: guests, show time or house not a 32-bit integer in "
-       "plain decimal; all are" +
-           kRepairs},
+      // A show is told however its lines end: shows leaves nothing out.
+      {"shows", crlf(kThree), {"shows"}, ""},
       {"shows of one of two",
        crlf(kAda) + kBadFee + "6\nBo\nIT\n01-01-2026\n1000\nx\n1\nT\n5\n\n",
        {"shows"},
-       "velvarin-admin: 2 bookings left out: guests, show time or house not a 32-bit integer in "
-       "plain decimal; 1 of them is" +
-           kRepairs},
+       ""},
   };
   for (const Report& r : reports) {
     SCOPED_TRACE(r.name);

@@ -71,11 +71,13 @@ TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsOnceAtTheBookingThatDoesIt) {
        "",
        1,
        {}},
-      {"past them by one guest, with a negative booking before",
+      // A negative booking gives no seat back.
+      {"past them, with a negative booking before",
        booking("1", "IT", "-2") + booking("2", "IT", "8") + booking("3", "IT", "1"),
        kHouses,
        {"check"},
-       "ticket.txt:21: booking takes show 24-12-2026 1930 house 3 past its 6 seats by 1 guest\n",
+       "ticket.txt:1: guests '-2' take no seat of show 24-12-2026 1930 house 3: counted as none\n"
+       "ticket.txt:11: booking takes show 24-12-2026 1930 house 3 past its 6 seats by 2 guests\n",
        "",
        1,
        {}},
@@ -105,13 +107,14 @@ TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsOnceAtTheBookingThatDoesIt) {
        "",
        0,
        {}},
-      // "+5" and "04" are reported as values, and are in no show; "0930" is
-      // a show time of no show either.
-      {"bookings whose numbers are none are in no show",
+      // "+5" and "03" are reported as values, and count as 5 and 3 in their
+      // show; "0930" is another show's time.
+      {"numbers however written count as their values",
        booking("1", "IT", "5") + booking("2", "IT", "+5") + booking("3", "IT", "5", "03") +
            booking("4", "IT", "5", "3", "0930") + booking("5", "Zootopia", "1"),
        kHouses,
        {"check"},
+       "ticket.txt:11: booking takes show 24-12-2026 1930 house 3 past its 6 seats by 4 guests\n"
        "ticket.txt:16: number of guests '+5' is not a 32-bit integer in plain decimal\n"
        "ticket.txt:27: house number '03' is not a 32-bit integer in plain decimal\n"
        "ticket.txt:35: show time '0930' is not 1000 to 2300 in plain decimal\n"
@@ -266,7 +269,8 @@ TEST_F(AdminShows, CheckStopsAtAHouseTableItCannotRead) {
 
 // Two shows of 24-12-2026 in house 3, another date's, and a hand-edited
 // booking with CR LF lines, a number with text after it and no empty line
-// after it: every byte but the show's bookings stays.
+// after it: a show is every booking of its day, time and house, however
+// written, and every byte but the show's bookings stays.
 const std::string kOther = booking("7", "IT", "1", "3", "2000");
 const std::string kEdited = "9 x\r\nBo\r\nIT\r\n24-12-2026\r\n1930\r\n1\r\n3\r\nVIP\r\n5\r\n";
 const std::string kShows = booking("42", "IT", "2") + kOther + booking("8", "IT", "+3") + kEdited +
@@ -279,9 +283,11 @@ TEST_F(AdminShows, ListShowListsTheBookingsOfOneShowInEveryFormat) {
        kShows,
        {},
        {"list", "--show", "24-12-2026", "1930", "3"},
-       "line  booking  customer  movie  date        time  guests  house  type   fee\n"
-       "   1       42  Ada       IT     24-12-2026  1930       2      3  Adult  150\n"
-       "  21        8  Ada       IT     24-12-2026  1930      +3      3  Adult  150\n",
+       "line  booking  customer  movie  date            time  guests  house  type   fee\n"
+       "   1       42  Ada       IT     24-12-2026      1930       2      3  Adult  150\n"
+       "  21        8  Ada       IT     24-12-2026      1930      +3      3  Adult  150\n"
+       "  31        9  Bo^M      IT^M   24-12-2026^M  1930^M     1^M    3^M  VIP^M  5^M\n"
+       "  52        6  Ada       IT     24-12-2026      1930       1     +3  Adult  150\n",
        "",
        0,
        {}},
@@ -291,7 +297,9 @@ TEST_F(AdminShows, ListShowListsTheBookingsOfOneShowInEveryFormat) {
        {"list", "--show", "24-12-2026", "+01930", "003", "--format", "csv"},
        "booking,customer,movie,date,time,guests,house,type,fee\r\n"
        "42,Ada,IT,24-12-2026,1930,2,3,Adult,150\r\n"
-       "8,Ada,IT,24-12-2026,1930,+3,3,Adult,150\r\n",
+       "8,Ada,IT,24-12-2026,1930,+3,3,Adult,150\r\n"
+       "9,\"Bo\r\",\"IT\r\",\"24-12-2026\r\",\"1930\r\",\"1\r\",\"3\r\",\"VIP\r\",\"5\r\"\r\n"
+       "6,Ada,IT,24-12-2026,1930,1,+3,Adult,150\r\n",
        "",
        0,
        {}},
@@ -312,13 +320,14 @@ TEST_F(AdminShows, ListShowListsTheBookingsOfOneShowInEveryFormat) {
        "velvarin-admin: no booking in show 24-12-2026 1930 house 4\n",
        1,
        {}},
-      {"a date is its text",
+      {"a date that is no calendar day",
        kShows,
        {},
        {"list", "--show", "24-12-26", "1930", "3", "--format", "csv"},
-       "booking,customer,movie,date,time,guests,house,type,fee\r\n",
-       "velvarin-admin: no booking in show 24-12-26 1930 house 3\n",
-       1,
+       "",
+       "velvarin-admin: --show: '24-12-26' is not a day written DD-MM-YYYY\n"
+       "Try 'velvarin-admin --help' for more information.\n",
+       2,
        {}},
       {"a time that is no number",
        kShows,
@@ -347,13 +356,13 @@ const std::string kShowAlone =
     "with booking numbers, --line or --all\nTry 'velvarin-admin --help' for more information.\n";
 
 TEST_F(AdminShows, CancelShowRemovesEveryBookingOfTheShowAtOnce) {
-  const std::string left = kOther + kEdited + "\n\n" +
-                           booking("5", "IT", "1", "3", "1930", "25-12-2026") +
-                           booking("6", "IT", "1", "+3", "1930");
+  const std::string left = kOther + "\n" + booking("5", "IT", "1", "3", "1930", "25-12-2026");
   const std::string shown =
       "booking,customer,movie,date,time,guests,house,type,fee\r\n"
       "42,Ada,IT,24-12-2026,1930,2,3,Adult,150\r\n"
-      "8,Ada,IT,24-12-2026,1930,+3,3,Adult,150\r\n";
+      "8,Ada,IT,24-12-2026,1930,+3,3,Adult,150\r\n"
+      "9,\"Bo\r\",\"IT\r\",\"24-12-2026\r\",\"1930\r\",\"1\r\",\"3\r\",\"VIP\r\",\"5\r\"\r\n"
+      "6,Ada,IT,24-12-2026,1930,1,+3,Adult,150\r\n";
   const Case cases[] = {
       {"csv",
        kShows,
@@ -375,13 +384,15 @@ TEST_F(AdminShows, CancelShowRemovesEveryBookingOfTheShowAtOnce) {
        kShows,
        {},
        {"cancel", "--show", "24-12-2026", "1930", "3"},
-       "line  booking  customer  movie  date        time  guests  house  type   fee\n"
-       "   1       42  Ada       IT     24-12-2026  1930       2      3  Adult  150\n"
-       "  21        8  Ada       IT     24-12-2026  1930      +3      3  Adult  150\n",
+       "line  booking  customer  movie  date            time  guests  house  type   fee\n"
+       "   1       42  Ada       IT     24-12-2026      1930       2      3  Adult  150\n"
+       "  21        8  Ada       IT     24-12-2026      1930      +3      3  Adult  150\n"
+       "  31        9  Bo^M      IT^M   24-12-2026^M  1930^M     1^M    3^M  VIP^M  5^M\n"
+       "  52        6  Ada       IT     24-12-2026      1930       1     +3  Adult  150\n",
        "",
        0,
        left},
-      {"json; a house written +3 is in no show",
+      {"json, the house typed +3",
        kShows,
        {},
        {"cancel", "--show", "24-12-2026", "2000", "+3", "--format", "json"},

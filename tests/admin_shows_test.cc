@@ -52,11 +52,11 @@ const Case kCases[] = {
      "31-12-2025,2300,1,F,1,1,8,7,13\r\n"
      "02-01-2026,900,1,D,1,1,8,7,13\r\n"
      "02-01-2026,1000,1,C,1,1,8,7,13\r\n"
-     "02-01-2026,1000,3,B,1,1,100,99,1\r\n"
-     "1-1-2026,1000,1,G,1,1,8,7,13\r\n"
-     "later,1000,1,E,1,1,8,7,13\r\n"
-     "soon,1000,1,A,1,1,8,7,13\r\n",
-     "",
+     "02-01-2026,1000,3,B,1,1,100,99,1\r\n",
+     // A date that is no calendar day is in no show.
+     "velvarin-admin: 3 bookings left out: show date not a DD-MM-YYYY day, or show time or house "
+     "not a "
+     "32-bit number\n",
      0},
     {"ShowsSumAShowsBookingsAndListItsMoviesOnceInTheOrderMet",
      booking("IT", "24-12-2026", "1930", "2", "3") +
@@ -90,10 +90,11 @@ const Case kCases[] = {
      booking("IT", "24-12-2026", "1930", "9", "1") + booking("Zootopia", "soon", "1000", "3", "7"),
      kHouses,
      {"shows"},
-     "date        time  house  movies    bookings  guests  seats  free  occupancy\n"
-     "24-12-2026  1930      1  IT               1       9      8    -1        113\n"
-     "soon        1000      7  Zootopia         1       3\n",
-     "",
+     "date        time  house  movies  bookings  guests  seats  free  occupancy\n"
+     "24-12-2026  1930      1  IT             1       9      8    -1        113\n",
+     "velvarin-admin: 1 booking left out: show date not a DD-MM-YYYY day, or show time or house "
+     "not a "
+     "32-bit number\n",
      0},
     // Occupancy is rounded half up: 1 of 8 is 12.5%, 1 of 400 0.25%.
     {"ShowsRoundOccupancyHalfUp",
@@ -111,6 +112,8 @@ const Case kCases[] = {
      "01-01-2026,1100,1,A,1,3,8,5,38\r\n",
      "",
      0},
+    // Guests that are no number take no seat; a number with a leading zero
+    // is the number.
     {"ShowsLeaveOutAndCountWhatTheyCannotPlace",
      booking("A", "01-01-2026", "1000", "two", "1") + booking("A", "01-01-2026", "7pm", "1", "1") +
          booking("A", "01-01-2026", "1000", "1", "A") +
@@ -119,9 +122,10 @@ const Case kCases[] = {
      kHouses,
      {"shows", "--format", "csv"},
      "date,time,house,movies,bookings,guests,seats,free,occupancy\r\n"
-     "01-01-2026,1000,1,A,1,1,8,7,13\r\n",
-     "velvarin-admin: 4 bookings left out: guests, show time or house not a 32-bit integer in "
-     "plain decimal\n",
+     "01-01-2026,1000,1,A,3,2,8,6,25\r\n",
+     "velvarin-admin: 2 bookings left out: show date not a DD-MM-YYYY day, or show time or house "
+     "not a "
+     "32-bit number\n",
      0},
 
     // shows: filters.
@@ -134,9 +138,9 @@ const Case kCases[] = {
      "date,time,house,movies,bookings,guests,seats,free,occupancy\r\n"
      "01-01-2026,1000,1,B,1,1,8,7,13\r\n"
      "02-01-2026,1000,1,C,1,1,8,7,13\r\n",
-     "velvarin-admin: 1 booking left out: guests, show time or house not a 32-bit integer in plain "
-     "decimal, or show "
-     "date not a DD-MM-YYYY day\n",
+     "velvarin-admin: 1 booking left out: show date not a DD-MM-YYYY day, or show time or house "
+     "not a "
+     "32-bit number\n",
      0},
     {"ShowsOfOneHouse",
      booking("A", "01-01-2026", "1000", "1", "1") + booking("B", "01-01-2026", "1000", "1", "3") +
@@ -144,9 +148,8 @@ const Case kCases[] = {
      kHouses,
      {"shows", "--house", "03", "--format", "csv"},
      "date,time,house,movies,bookings,guests,seats,free,occupancy\r\n"
-     "01-01-2026,1000,3,B,1,1,100,99,1\r\n",
-     "velvarin-admin: 1 booking left out: guests, show time or house not a 32-bit integer in plain "
-     "decimal\n",
+     "01-01-2026,1000,3,B; C,2,2,100,98,2\r\n",
+     "",
      0},
     // A show is kept whole when one of its bookings is for the movie.
     {"ShowsOfOneMovie",
@@ -484,41 +487,35 @@ TEST_F(Gauges, ThroughAPipeThereAreNoneWhateverTheTerminal) {
   unsetenv("COLUMNS");
 }
 
-// Promise: the table keeps every show apart, by its date text, time and
-// house, and keeps each key's date itself: the texts the keys were read
-// from may be gone when the shows are given back.
-TEST(ShowTableTest, KeepsEveryShowApartAndItsDate) {
+// Promise: the table keeps every show apart, by its day, time and house,
+// and gives the shows back in the order first met, however much it grew.
+TEST(ShowTableTest, KeepsEveryShowApartInTheOrderMet) {
   const ShowKey kShows[] = {
-      {"24-12-2026", 1930, 3}, {"24-12-2026", 1930, 4},  {"24-12-2026", 1931, 3},
-      {"25-12-2026", 1930, 3}, {"99-99-9999", 0, 0},     {"", 1930, 3},
-      {"24-12-2026", -1, 3},   {"24-12-2026", 1930, -3}, {"24-12-2026\r", 1930, 3},
-      {"24/12/2026", 1930, 3}, {"24-12-2026", 3, 1930},  {"a date longer than sixteen bytes", 1, 1},
+      {1000, 1930, 3}, {1000, 1930, 4},  {1000, 1931, 3}, {1001, 1930, 3}, {0, 0, 0},
+      {1000, -1, 3},   {1000, 1930, -3}, {1000, 3, 1930}, {3, 1000, 1930}, {1930, 3, 1000},
   };
   ShowTable<int> table;
   // Many shows, so that the table grows while the first are kept.
   for (int round = 1; round <= 2; ++round) {
     for (std::size_t i = 0; i < std::size(kShows); ++i) {
-      std::string date(kShows[i].date);  // gone after this booking
-      auto [value, made] = table.find({date, kShows[i].time, kShows[i].house});
-      EXPECT_EQ(made, round == 1) << kShows[i].date;
+      auto [value, made] = table.find(kShows[i]);
+      EXPECT_EQ(made, round == 1) << i;
       value += static_cast<int>(i) + 1;
     }
     for (int day = 1; day <= 28; ++day) {
-      char date[16];
-      std::snprintf(date, sizeof date, "%02d-01-2027", day);
-      for (int house = 0; house < 100; ++house) table.find({date, 1000, house}).first += 1;
+      for (int house = 0; house < 100; ++house) table.find({5000 + day, 1000, house}).first += 1;
     }
   }
   std::size_t seen = 0;
   table.forEach([&](const ShowKey& show, const int& value) {
-    ++seen;
-    const auto* known = std::find(std::begin(kShows), std::end(kShows), show);
-    if (known != std::end(kShows)) {
-      EXPECT_EQ(value, 2 * (known - std::begin(kShows) + 1)) << show.date;
+    if (seen < std::size(kShows)) {
+      EXPECT_EQ(show, kShows[seen]);
+      EXPECT_EQ(value, 2 * static_cast<int>(seen + 1));
     } else {
-      EXPECT_EQ(value, 2) << show.date;
-      EXPECT_TRUE(show.date.ends_with("-01-2027")) << show.date;
+      EXPECT_EQ(value, 2);
+      EXPECT_GT(show.day, 5000);
     }
+    ++seen;
   });
   EXPECT_EQ(seen, std::size(kShows) + 28 * 100);
 }
@@ -528,8 +525,8 @@ TEST(ShowTableTest, KeepsEveryShowApartAndItsDate) {
 // with other shows'.
 TEST(ShowCountsTest, GivesEachShowsMoviesOnceInTheOrderMet) {
   ShowCounts counts(std::string_view("B"));
-  const ShowKey first{"01-01-2027", 1000, 1};
-  const ShowKey second{"01-01-2027", 1000, 2};
+  const ShowKey first{*dayNumber("01-01-2027"), 1000, 1};
+  const ShowKey second{*dayNumber("01-01-2027"), 1000, 2};
   std::vector<std::string> many;
   for (int i = 0; i < 300; ++i) many.push_back("movie " + std::to_string(i));
   for (int round = 0; round < 2; ++round) {

@@ -213,6 +213,7 @@ const Case kCases[] = {
      "ticket.txt:12: booking not followed by exactly one empty line\n"
      "ticket.txt:14: customer name is 30 bytes long, over 29\n"
      "ticket.txt:15: NUL byte\n"
+     "ticket.txt:16: show date '02-13-2026' is not a day written DD-MM-YYYY\n"
      "ticket.txt:20: ticket type 'Two words' holds white space\n"
      "ticket.txt:22: booking not followed by exactly one empty line\n"
      "ticket.txt:23: bytes that are not valid UTF-8\n"
@@ -255,18 +256,21 @@ const Case kCases[] = {
      1,
      false,
      {}},
-    // A show is named by the start of a long date, as a long text is quoted.
-    {"CheckNamesAShowByTheStartOfALongDate",
+    // A long date is quoted by its start, and is no day: its bookings are
+    // in no show.
+    {"CheckNamesALongDateByItsStart",
      std::string("1\nA\nA\n")
          .append(100, 'D')
          .append("\n1000\n1\n1\nT\n5\n\n2\nA\nB\n")
          .append(100, 'D')
          .append("\n1000\n1\n1\nT\n5\n\n"),
      {"check"},
-     std::string("ticket.txt:4: show date is 100 bytes long, over 15\nticket.txt:11: show ")
+     std::string("ticket.txt:4: show date is 100 bytes long, over 15\nticket.txt:4: show date '")
          .append(63, 'D')
-         .append("\u2026 1000 house 1 also shows 'B' besides 'A' (line 1)\n"
-                 "ticket.txt:14: show date is 100 bytes long, over 15\n"),
+         .append("\u2026' (100 bytes) is not a day written DD-MM-YYYY\n"
+                 "ticket.txt:14: show date is 100 bytes long, over 15\nticket.txt:14: show date '")
+         .append(63, 'D')
+         .append("\u2026' (100 bytes) is not a day written DD-MM-YYYY\n"),
      1,
      false,
      {}},
@@ -689,7 +693,10 @@ TEST_F(AdminFiles, AmendStoresOnlyWhatCheckAccepts) {
       {"time=2300", ""},
       {"customer=" + std::string(27, 'x') + "\xC3\xA9", ""},
       {"type=" + std::string(31, 'T'), ""},
-      {"date=", ""},
+      {"date=", "velvarin-admin: show date '' is not a day written DD-MM-YYYY\n"},
+      {"date=32-13-2026",
+       "velvarin-admin: show date '32-13-2026' is not a day written DD-MM-YYYY\n"},
+      {"date=29-02-2028", ""},
       {"type=", "velvarin-admin: ticket type is empty\n"},
       {"type=two words", "velvarin-admin: ticket type 'two words' holds white space\n"},
       {"type=tab\there", "velvarin-admin: ticket type 'tab^Ihere' holds white space\n"},

@@ -66,6 +66,8 @@ const std::string kDirectory = "<directory>";
 
 std::string left(const std::string& seats) { return seats + " left for this show.\n"; }
 std::string refused(const std::string& seats) { return "Not enough seats! " + left(seats); }
+const std::string kUncounted =
+    "Seats cannot be counted! The date must be a day and the guests 1 or more.\n";
 
 // A booking of `guests` typed at the follow-up or the menu.
 std::string answersFor(const std::string& no, const std::string& guests) {
@@ -88,8 +90,19 @@ const std::string kOtherShows = record("1", "Ada", "1000") +
                                 "2\nAda\nZootopia\n24-12-2027\n1930\n2\n-3\nAdult\n150\n\n"
                                 "3\nAda\nZootopia\n24-12-2026\n1930\n2\n4\nAdult\n150\n\n"
                                 "4\nAda\nZootopia\n24-12-2026\n1930\nmany\n-3\nAdult\n150\n\n"
-                                "5\nAda\nZootopia\n24-12-2026 \n1930\n2\n-3\nAdult\n150\n\n"
-                                "6\nAda\nZootopia\n24-12-2026\n1930\n2\n-03\nAdult\n150\n\n";
+                                "5\nAda\nZootopia\n24-12-2026\n1930\n-4\n-3\nAdult\n150\n\n"
+                                "6\nAda\nZootopia\n24.12.2026\n1930\n2\n-3\nAdult\n150\n\n";
+// One guest each in show 24-12-2026 1930 of house -3, however the file
+// spells it.
+const std::string kSpellings =
+    "1\nAda\nZootopia\n24-12-2026 \n1930\n1\n-3\nAdult\n150\n\n"
+    "2\nAda\nZootopia\n 24-12-2026\n01930\n01\n-3\nAdult\n150\n\n"
+    "3\r\nAda\r\nZootopia\r\n24-12-2026\r\n1930\r\n1\r\n-3\r\nAdult\r\n150\r\n\r\n"
+    "4\nAda\nZootopia\n24-12-2026\n+1930\n +1\n-03\nAdult\n150\n\n"
+    "5\nAda\nZootopia\n\t24-12-2026\t\n 1930 \n1 \n -3 \nAdult\n150\n\n"
+    "6\nAda\nZootopia\n24-12-2026\n1930\n+01\n-0003\nAdult\n150\n\n"
+    "7\nAda\nZootopia\n24-12-2026\n1930\r\n1\r\n-3\r\nAdult\n150\n\n" +
+    record("8");
 const std::string kCutShort = "1\nAda\nZootopia\n24-12-2026\n1930\n2";
 
 const SeatSession kSeatSessions[] = {
@@ -98,9 +111,14 @@ const SeatSession kSeatSessions[] = {
     {"UpToTheLastSeatIsStored", "-3 4\n", record("1"), "1\n" + answers("2") + "n\n7\n",
      kStart + kAllPrompts + kStored + left("0 seats") + kAddAgain + "\n" + kStart + kBye, "",
      record("1") + record("2")},
-    {"OtherShowsAndNoNumbersDoNotCount", "-3 2\n", kOtherShows, "1\n" + answers("7") + "n\n7\n",
+    // Guests that are no number, or fewer than none, take no seat: a
+    // booking never gives seats back.
+    {"OtherShowsNoNumbersAndNegativeGuestsTakeNoSeat", "-3 2\n", kOtherShows,
+     "1\n" + answers("7") + "n\n7\n",
      kStart + kAllPrompts + kStored + left("0 seats") + kAddAgain + "\n" + kStart + kBye, "",
      kOtherShows + record("7")},
+    {"EverySpellingOfTheShowCounts", "-3 10\n", kSpellings, "1\n" + answers("9") + "n\n7\n",
+     kStart + kAllPrompts + refused("1 seat") + kAddAgain + "\n" + kStart + kBye, "", kSpellings},
     {"BookingsOfOneSessionCountEachOther",
      "-3 5\n",
      {},
@@ -121,17 +139,16 @@ const SeatSession kSeatSessions[] = {
      kStart + kAllPrompts + refused("1 seat") + kAddAgain + "\n" + kStart + kBye,
      "",
      {}},
-    {"ASoldOutShowTakesNoGuestsOnly", "-3 2\n", record("1"),
-     "1\n" + answersFor("2", "1") + "y\n" + answersFor("3", "0") + "n\n7\n",
-     kStart + kAllPrompts + refused("0 seats") + kAddAgain + "\n" + kAllPrompts + kStored +
-         left("0 seats") + kAddAgain + "\n" + kStart + kBye,
-     "", record("1") + "3\nAda\nZootopia\n24-12-2026\n1930\n0\n-3\nAdult\n150\n\n"},
-    // A show sold past its seats before they were listed stays past them.
-    {"AShowPastItsSeatsTakesNoMore", "-3 1\n", record("1"),
+    // Guests below 1 cannot be counted against the seats: a booking of
+    // none adds nothing, and one of fewer would give seats back.
+    {"NoGuestsOrFewerAreRefused", "-3 2\n", record("1"),
      "1\n" + answersFor("2", "0") + "y\n" + answersFor("3", "-1") + "n\n7\n",
-     kStart + kAllPrompts + refused("0 seats") + kAddAgain + "\n" + kAllPrompts + kStored +
-         left("0 seats") + kAddAgain + "\n" + kStart + kBye,
-     "", record("1") + "3\nAda\nZootopia\n24-12-2026\n1930\n-1\n-3\nAdult\n150\n\n"},
+     kStart + kAllPrompts + kUncounted + kAddAgain + "\n" + kAllPrompts + kUncounted + kAddAgain +
+         "\n" + kStart + kBye,
+     "", record("1")},
+    // A show sold past its seats before they were listed stays past them.
+    {"AShowPastItsSeatsTakesNoMore", "-3 1\n", record("1"), "1\n" + answersFor("2", "1") + "n\n7\n",
+     kStart + kAllPrompts + refused("0 seats") + kAddAgain + "\n" + kStart + kBye, "", record("1")},
     {"ACutShortLastBookingIsCompletedFirst", "-3 4\n", kCutShort, "1\n" + answers("2") + "n\n7\n",
      kStart + kAllPrompts + kStored + left("2 seats") + kAddAgain + "\n" + kStart + kBye, "",
      kCutShort + "\n\n\n\n\n" + record("2")},

@@ -36,9 +36,14 @@ CLI::Option* addFormat(CLI::App* command, std::string& value) {
       ->capture_default_str();
 }
 
-// --show DATE TIME HOUSE: TIME and HOUSE are numbers as an operator types
-// them.
+// --show DATE TIME HOUSE: DATE a calendar day, TIME and HOUSE numbers as an
+// operator types them.
 CLI::Option* addShow(CLI::App* command, std::vector<std::string>& value, const std::string& what) {
+  const CLI::Validator day(
+      [](const std::string& text) {
+        return dayNumber(text) ? std::string() : "'" + text + "' is not a day written DD-MM-YYYY";
+      },
+      "");
   auto number = [](int index) {
     return CLI::Validator(
                [](const std::string& text) {
@@ -54,6 +59,7 @@ CLI::Option* addShow(CLI::App* command, std::vector<std::string>& value, const s
       ->expected(0, 3)
       ->allow_extra_args(false)
       ->type_name("DATE TIME HOUSE")
+      ->check(CLI::Validator(day).application_index(0))
       ->check(number(1))
       ->check(number(2));
 }
@@ -112,7 +118,7 @@ std::string commandMissing(CLI::App& app) {
 
 // The show that --show names, its values checked.
 ShowKey showOf(const std::vector<std::string>& value) {
-  return {value[0], *typedInt32(value[1]), *typedInt32(value[2])};
+  return {*dayNumber(value[0]), *typedInt32(value[1]), *typedInt32(value[2])};
 }
 
 }  // namespace
@@ -143,7 +149,7 @@ int run(int argc, char** argv) {
   CLI::App* list = app.add_subcommand("list", "every booking, in file order");
   addFormat(list, listFormat);
   CLI::Option* listOfShow = addShow(
-      list, listShowKey, "only the bookings of this show: its date as written, time and house");
+      list, listShowKey, "only the bookings of this show: its day (DD-MM-YYYY), time and house");
   list->callback([&] {
     if (listOfShow->count() > 0 && listShowKey.size() != 3) {
       throw CLI::ValidationError(showUsage(false));
@@ -171,7 +177,7 @@ int run(int argc, char** argv) {
   CLI::Option* every = cancel->add_flag("--all", cancelAll, "every booking with each number");
   cancelAt->excludes(every);
   CLI::Option* cancelOfShow = addShow(
-      cancel, cancelShowKey, "every booking of this show: its date as written, time and house");
+      cancel, cancelShowKey, "every booking of this show: its day (DD-MM-YYYY), time and house");
   cancel->callback([&] {
     if (cancelOfShow->count() > 0 && (cancelShowKey.size() != 3 || !cancelNumbers.empty() ||
                                       cancelAt->count() > 0 || cancelAll)) {

@@ -74,6 +74,8 @@ void store(Session& session, const movRecord& record) {
     console.printLine(seatsLeft(seats.seats - seats.taken - record.guests));
   } else if (status.refusal == FileRefusal::noSeats) {
     console.printLine("Not enough seats! " + seatsLeft(seats.seats - seats.taken));
+  } else if (status.refusal == FileRefusal::notCounted) {
+    console.printLine("Seats cannot be counted! The date must be a day and the guests 1 or more.");
   } else {
     console.printLine("File not found!");
   }

@@ -90,6 +90,22 @@ void RecordStream::gap(std::size_t from, std::size_t to) {
   if (gaps_ && to > from) gaps_(std::string_view(buf_.get() + from, to - from), line_);
 }
 
+namespace {
+
+// Whether the line from `at` may be `text` with white space around it: it
+// is, or it runs on past `end`, where the buffer ends.
+bool mayBe(const char* at, const char* end, std::string_view text) {
+  auto space = [end](const char* p) { return p < end && *p != '\n' && isWhiteSpace(*p); };
+  while (space(at)) ++at;
+  if (static_cast<std::size_t>(end - at) <= text.size()) return true;
+  if (std::memcmp(at, text.data(), text.size()) != 0) return false;
+  at += text.size();
+  while (space(at)) ++at;
+  return at == end || *at == '\n';
+}
+
+}  // namespace
+
 void RecordStream::passOver(const Sought& sought) {
   const char* bytes = buf_.get();
   const char* end = bytes + size_;
@@ -116,10 +132,7 @@ void RecordStream::passOver(const Sought& sought) {
     } else if (sought.any) {
       auto before = static_cast<unsigned>(sought.field);
       at = skipLineBreaks(at, end, before);
-      if (before > 0 || static_cast<std::size_t>(end - at) <= text.size() ||
-          (std::memcmp(at, text.data(), text.size()) == 0 && at[text.size()] == '\n')) {
-        return;
-      }
+      if (before > 0 || mayBe(at, end, text)) return;
       left -= static_cast<unsigned>(sought.field);
     }
     const char* after = skipLineBreaks(at, end, left);

@@ -97,8 +97,8 @@ class RecordStream {
   const RawRecord* readRecord(std::string_view number) {
     return read(Sought{Field::booking, number});
   }
-  // The same for one of lines 2 to 9: records whose line `f` is surely not
-  // `text` are passed over.
+  // The same for one of lines 2 to 9: records whose line `f`, less the
+  // white space around it, is surely not `text` are passed over.
   const RawRecord* readRecord(Field f, std::string_view text) { return read(Sought{f, text}); }
   // Passes over every record left, unframed; false after a read error.
   bool skipToEnd();
@@ -134,7 +134,8 @@ class RecordStream {
   [[nodiscard]] std::uint64_t size() const { return base_ + size_; }
 
  private:
-  // What readRecord looks for: a record whose field `field` is `text`.
+  // What readRecord looks for: a record whose field `field` is `text`, less
+  // white space around it, or whose booking-number word is `text`.
   struct Sought {
     Field field;
     std::string_view text;

@@ -352,10 +352,11 @@ std::optional<FileEnd> readEnd(int fd, off_t size, const movRecord* show) {
   if (show == nullptr) {
     stream.skipToEnd();
   } else {
-    const ShowKey key{{show->schedule, strnlen(show->schedule, sizeof show->schedule)},
-                      show->time,
-                      show->houseNo};
-    while (const RawRecord* r = stream.readRecord(Field::date, key.date)) {
+    // Every booking of the show counts, however the file spells it.
+    const std::string_view date{show->schedule, strnlen(show->schedule, sizeof show->schedule)};
+    const ShowKey key{dayNumber(date).value_or(0), show->time, show->houseNo};
+    const std::string canonical = dateText(key.day);
+    while (const RawRecord* r = stream.readRecord(Field::date, canonical)) {
       const std::optional<Seated> seated = seatedIn(*r);
       if (seated && seated->show == key) end.taken += seated->guests;
     }
@@ -369,6 +370,13 @@ std::optional<FileEnd> readEnd(int fd, off_t size, const movRecord* show) {
     end.repair.assign(last == '\n' ? 0 : 1, '\n');
   }
   return end;
+}
+
+// Whether `record` can be counted against its house's seats: a booking of
+// no calendar day is in no show, and one of no guests would give seats back.
+bool countable(const movRecord& record) {
+  return record.guests >= 1 &&
+         dayNumber({record.schedule, strnlen(record.schedule, sizeof record.schedule)});
 }
 
 // Whether the show stays within its seats with `record` sold into it.
@@ -518,6 +526,7 @@ FileStatus appendRecord(const movRecord& record, const std::string& path, const 
                         ShowSeats* seats) {
   FileCalls own;
   FileCalls& calls = setup.calls != nullptr ? *setup.calls : own;
+  if (seats != nullptr && !countable(record)) return {EPERM, FileRefusal::notCounted};
   const std::string bytes = formatRecord(record);
   // Another writer may make the file between this one's look and its own
   // attempt; a few rounds settle that.

@@ -20,6 +20,7 @@ enum class FileRefusal {
   otherOwner,     // the rewritten file would belong to another user
   otherGroup,     // the rewritten file would belong to another group
   noSeats,        // the booking would take its show past the house's seats
+  notCounted,     // its date is no calendar day or its guests fewer than 1: the seats cannot tell
   notRegular,     // a directory, a device or a FIFO, where a booking could never be read back
 };
 
@@ -91,7 +92,8 @@ std::string rewriteTemporary(const std::string& file);
 // it stays, empty, where its directory could not be synced or the file
 // system has no hard links). With `seats`, the guests of the record's show
 // are counted under the same lock, and a record whose guests would take
-// them past the seats is refused (FileRefusal::noSeats).
+// them past the seats is refused (FileRefusal::noSeats), as is one that
+// cannot be counted against them (FileRefusal::notCounted).
 FileStatus appendRecord(const movRecord& record, const std::string& path,
                         const WriterSetup& setup = {}, ShowSeats* seats = nullptr);
 

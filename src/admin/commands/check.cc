@@ -155,9 +155,10 @@ class Checker {
     const std::string_view time = r[Field::time];
     const std::optional<std::int32_t> guests = writtenInt32(r[Field::guests]);
     const std::optional<std::int32_t> house = writtenInt32(r[Field::house]);
+    const std::optional<std::int32_t> day = dayNumber(r[Field::date]);
     if (booking.empty() || booking.size() > 4 || booking[0] == '0' || !allDigits(booking) ||
         time.size() != 4 || !allDigits(time) || !showTime(time) || !r.lead.empty() ||
-        !r.rest.empty() || !guests || !house || !integer(r[Field::fee]) ||
+        !r.rest.empty() || !guests || *guests < 0 || !house || !day || !integer(r[Field::fee]) ||
         r[Field::customer].size() > kCustomerWidth || r[Field::movie].size() > kMovieWidth ||
         r[Field::date].size() > kDateWidth || r[Field::type].size() > kTypeWidth ||
         r[Field::type].empty() || holdsWhiteSpace(r[Field::type])) {
@@ -165,8 +166,7 @@ class Checker {
     }
     // Four digits from 1000 up are the time's plain decimal.
     auto digit = [&](std::size_t i) { return static_cast<std::int32_t>(time[i] - '0'); };
-    seated = {{r[Field::date], digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3), *house},
-              *guests};
+    seated = {{*day, digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3), *house}, *guests};
     return true;
   }
 
@@ -208,7 +208,14 @@ class Checker {
 
   // What the booking `r` does to its show, if it is in one.
   void lookUpNow(const RawRecord& r) {
-    if (const std::optional<Seated> seated = seatedIn(r)) fill(*seated, r[Field::movie], r.line);
+    const std::optional<Seated> seated = seatedIn(r);
+    if (!seated) return;
+    const std::optional<std::int32_t> guests = showNumber(r[Field::guests]);
+    if (guests && *guests < 0 && seats_(seated->show.house)) {
+      report(r.line, "guests " + quoted(r[Field::guests]) + " take no seat of show " +
+                         showName(seated->show) + ": counted as none");
+    }
+    fill(*seated, r[Field::movie], r.line);
   }
 
   // A second movie in one house at one time, or guests past the house's

@@ -10,6 +10,6 @@ int listBookings(const AdminRun& run, Format how) {
 
 int listShow(const AdminRun& run, Format how, const ShowKey& show) {
   return listBookingsWhere(
-      run, how, [&](const RawRecord& r) { return bookedFor(r, show); }, show.date,
+      run, how, [&](const RawRecord& r) { return bookedFor(r, show); }, dateText(show.day),
       "no booking in show " + showName(show));
 }

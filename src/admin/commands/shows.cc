@@ -66,7 +66,8 @@ class ShowRow {
     counts_.moviesOf(counts, movies);
     seats = seatsOf_(s.show.house);
     guests = counts.guests;
-    cells_[0] = s.show.date;
+    date_ = dateText(s.show.day);
+    cells_[0] = date_;
     number(1, s.show.time);
     number(2, s.show.house);
     if (movies.size() == 1) {
@@ -109,6 +110,7 @@ class ShowRow {
   const SeatsByHouse& seatsOf_;
   std::vector<std::string_view> cells_ = std::vector<std::string_view>(kShowColumns);
   std::array<std::array<char, 24>, kShowColumns> digits_{};
+  std::string date_;
   std::string joined_;
   std::string wide_;
 };
@@ -149,9 +151,9 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
   RecordStream stream(fd.get());
   while (const RawRecord* r = stream.readRecord()) counted.record(*r);
   if (stream.failed()) return run.fileError(EIO);
+  // Every booking of no show is left out, within a range of days or not.
   sayLeftOut(run, counted.leftOut,
-             "guests, show time or house not a 32-bit integer in plain decimal",
-             options.from || options.to);
+             "show date not a DD-MM-YYYY day, or show time or house not a 32-bit number", false);
 
   std::vector<ShowCounts::Listed> shows = counted.counts.listed();
   if (options.movie) {

@@ -5,6 +5,7 @@
 
 #include "admin/formats/terminal_text.h"
 #include "text/record_format.h"
+#include "tickets/show.h"
 
 std::string quoted(std::string_view text) {
   // Appended, not added: GCC 12 sees an overlap where a text is put
@@ -48,6 +49,8 @@ void valueProblems(Field f, std::string_view text, const Tell& tell) {
       break;
     case Field::date:
       width("show date", kDateWidth);
+      // A booking of no calendar day is in no show, and no seat limit holds it.
+      if (!dayNumber(text)) tell("show date " + quoted(text) + " is not a day written DD-MM-YYYY");
       break;
     case Field::time:
       between("show time", kEarliestTime, kLatestTime);

@@ -38,6 +38,11 @@ int AdminRun::fileError(const FileStatus& status) const {
     case FileRefusal::noSeats:
       why = "its show has no seats left for this; nothing was changed";
       break;
+    case FileRefusal::notCounted:
+      why =
+          "its date is no calendar day or its guests fewer than 1, so its house's seats cannot be "
+          "counted; nothing was changed";
+      break;
     case FileRefusal::otherGroup:
       why =
           "its group is not one of this user's, and the rewritten file would lose it; nothing was "

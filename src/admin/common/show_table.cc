@@ -1,13 +1,11 @@
 #include "admin/common/show_table.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
-#include "admin/formats/terminal_text.h"
-
 std::string showName(const ShowKey& key) {
-  return printableWithin(key.date, kNamedColumns) + " " + std::to_string(key.time) + " house " +
-         std::to_string(key.house);
+  return dateText(key.day) + " " + std::to_string(key.time) + " house " + std::to_string(key.house);
 }
 
 ShowCounts::ShowCounts(std::optional<std::string_view> named) {
@@ -37,15 +35,11 @@ std::vector<ShowCounts::Listed> ShowCounts::listed() {
   std::vector<Listed> shows;
   shows.reserve(shows_.size());
   shows_.forEach([&](const ShowKey& show, const Counts& counts) {
-    // A date is read as a day once a show, not once a comparison.
-    shows.push_back({show, counts, dayNumber(show.date).value_or(kNoDay)});
+    shows.push_back({show, counts});
   });
   std::sort(shows.begin(), shows.end(), [](const Listed& a, const Listed& b) {
-    if (a.day != b.day) return a.day < b.day;
-    // Two texts of one day are the same text; the dates that are no day go
-    // by their text.
-    if (a.day == kNoDay && a.show.date != b.show.date) return a.show.date < b.show.date;
-    return std::pair(a.show.time, a.show.house) < std::pair(b.show.time, b.show.house);
+    return std::tuple(a.show.day, a.show.time, a.show.house) <
+           std::tuple(b.show.day, b.show.time, b.show.house);
   });
   // Each show's other movies together, still in the order met.
   std::stable_sort(others_.begin(), others_.end(),

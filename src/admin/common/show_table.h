@@ -5,12 +5,14 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <absl/hash/hash.h>
 
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,42 +23,35 @@
 std::string showName(const ShowKey& key);
 
 // A value for every show, made as Value{} at the show's first booking.
-// The map holds only a show's key, its date numbered, and the place of its
-// value: a file may have a show for every booking, met in no order, and a
-// small map is found in the cache more often.
+// The map holds only a show's key and the place of its value: a file may
+// have a show for every booking, met in no order, and a small map is found
+// in the cache more often.
 template <typename Value>
 class ShowTable {
  public:
   // The value of `show`, and whether it was made just now.
   std::pair<Value&, bool> find(const ShowKey& show) {
-    const Key key{dates_.numberOf(show.date), show.time, show.house};
-    const auto [at, made] = places_.try_emplace(key, static_cast<std::uint32_t>(values_.size()));
-    if (made) values_.emplace_back(key, Value{});
+    const auto [at, made] = places_.try_emplace(show, static_cast<std::uint32_t>(values_.size()));
+    if (made) values_.emplace_back(show, Value{});
     return {values_[at->second].second, made};
   }
   // Calls `each(show, value)` for every show, in the order first met.
   template <typename Each>
   void forEach(Each each) const {
-    for (const auto& [key, value] : values_)
-      each(ShowKey{dates_.text(key.date), key.time, key.house}, value);
+    for (const auto& [show, value] : values_) each(show, value);
   }
   [[nodiscard]] std::size_t size() const { return values_.size(); }
 
  private:
-  struct Key {
-    std::uint32_t date;  // in dates_
-    std::int32_t time;
-    std::int32_t house;
-    bool operator==(const Key&) const = default;
-    template <typename H>
-    friend H AbslHashValue(H h, const Key& key) {
-      return H::combine(std::move(h), key.date, key.time, key.house);
+  struct Hash {
+    std::size_t operator()(const ShowKey& show) const {
+      return absl::Hash<std::tuple<std::int32_t, std::int32_t, std::int32_t>>{}(
+          std::tuple(show.day, show.time, show.house));
     }
   };
-  TextNumbers dates_;
-  absl::flat_hash_map<Key, std::uint32_t> places_;
+  absl::flat_hash_map<ShowKey, std::uint32_t, Hash> places_;
   // A deque, as it grows without copying what it holds.
-  std::deque<std::pair<Key, Value>> values_;
+  std::deque<std::pair<ShowKey, Value>> values_;
 };
 
 // The bookings, guests and movies of every show.
@@ -81,12 +76,8 @@ class ShowCounts {
   struct Listed {
     ShowKey show;
     Counts counts;
-    std::int64_t day;  // of its date, or kNoDay
   };
-  static constexpr std::int64_t kNoDay = INT64_MAX;
-  // Every show, in the order shows are listed: by the calendar day of its
-  // date, the dates that are no day after them in byte order; then by time
-  // and by house.
+  // Every show, in the order shows are listed: by day, time and house.
   [[nodiscard]] std::vector<Listed> listed();
   // The movies of a show, distinct and in the order first met, into
   // `movies`, once listed() has been called; the texts stay this object's.

@@ -56,9 +56,9 @@ Search findBookings(int fd, const Wanted& wanted) {
   Search found(wanted);
   RecordStream stream(fd);
   // A show's bookings share its date: the others are passed over unframed.
+  const std::string date = wanted.show() ? dateText(wanted.show()->day) : std::string();
   auto next = [&] {
-    return wanted.show() ? stream.readRecord(Field::date, wanted.show()->date)
-                         : stream.readRecord();
+    return wanted.show() ? stream.readRecord(Field::date, date) : stream.readRecord();
   };
   while (const RawRecord* r = next()) {
     if (wanted.numberedAlso(*r)) found.numberedAlso.push_back(r->line);

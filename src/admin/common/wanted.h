@@ -86,7 +86,7 @@ class Wanted {
  private:
   std::vector<std::string> numbers_;
   std::unordered_map<std::string_view, std::size_t> keys_;  // views of numbers_
-  std::optional<ShowKey> show_;                             // its date the caller's
+  std::optional<ShowKey> show_;
   Pick which_;
   bool allTaken_ = true;
   std::optional<std::string> also_;
