@@ -27,9 +27,9 @@ namespace {
 // 24-12-2026, then " line:house:message;" per problem (house '-' where
 // none was read).
 std::string described(const ClosedShows& closed) {
-  const std::int64_t christmas = *dayNumber("24-12-2026");
+  const std::int32_t christmas = *dayNumber("24-12-2026");
   std::string out;
-  for (const ShowDay& s : closed.shows) {
+  for (const ShowKey& s : closed.shows) {
     out += std::to_string(s.day - christmas) + "/" + std::to_string(s.time) + "/" +
            std::to_string(s.house) + ";";
   }
@@ -350,7 +350,7 @@ TEST_F(ClosingShows, TheLockDecidesARace) {
   WriterSetup setup;
   setup.calls = &calls;
   const ClosedChange change =
-      closeShow(ticketPath(), "24-12-2026", *showDayOf("24-12-2026", 1930, -3), setup);
+      closeShow(ticketPath(), *showKeyOf("24-12-2026", "1930", "-3"), setup);
   EXPECT_TRUE(change.status.ok() && change.changed);
   selling.join();
   EXPECT_NE(sale.output.find(kClosed), std::string::npos) << sale.output;

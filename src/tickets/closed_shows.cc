@@ -5,27 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "text/record_format.h"
 #include "tickets/houses.h"
-#include "tickets/show.h"
 #include "tickets/typed_file.h"
 #include "tickets/unique_fd.h"
 
-std::optional<ShowDay> showDayOf(std::string_view date, std::int32_t time, std::int32_t house) {
-  const std::optional<std::int64_t> day = dayNumber(trimmed(date));
-  if (!day) return std::nullopt;
-  return ShowDay{*day, time, house};
-}
-
-std::optional<ShowDay> showDayOf(std::string_view date, std::string_view time,
-                                 std::string_view house) {
-  const std::optional<std::int32_t> t = typedInt32(trimmed(time));
-  const std::optional<std::int32_t> h = typedInt32(trimmed(house));
-  if (!t || !h) return std::nullopt;
-  return showDayOf(date, *t, *h);
-}
-
-bool ClosedShows::closes(const ShowDay& show) const {
+bool ClosedShows::closes(const ShowKey& show) const {
   return std::find(shows.begin(), shows.end(), show) != shows.end();
 }
 
@@ -45,12 +29,12 @@ bool namesAShow(std::string_view line) {
 }
 
 // The show a line of closed.txt names, or what is wrong with it.
-std::optional<ShowDay> showOnLine(std::string_view line, ClosedProblem& problem) {
+std::optional<ShowKey> showOnLine(std::string_view line, ClosedProblem& problem) {
   std::string_view rest = line;
   const std::string_view date = nextWord(rest);
   const std::string_view time = nextWord(rest);
   const std::string_view house = nextWord(rest);
-  problem.house = typedInt32(house);
+  problem.house = showNumber(house);
   if (house.empty() || !trimmed(rest).empty()) {
     problem.message = "'" + shownTyped(trimmed(line)) + "' is not a show: DATE TIME HOUSE";
     return std::nullopt;
@@ -60,12 +44,11 @@ std::optional<ShowDay> showOnLine(std::string_view line, ClosedProblem& problem)
     return std::nullopt;
   }
   const std::string of = " of house " + std::to_string(*problem.house);
-  const std::optional<std::int32_t> t = typedInt32(time);
-  if (!t) {
+  if (!showNumber(time)) {
     problem.message = "time '" + shownTyped(time) + "'" + of + " is not a number within 32 bits";
     return std::nullopt;
   }
-  std::optional<ShowDay> show = showDayOf(date, *t, *problem.house);
+  std::optional<ShowKey> show = showKeyOf(date, time, house);
   if (!show) problem.message = "date '" + shownTyped(date) + "'" + of + " is not a day DD-MM-YYYY";
   return show;
 }
@@ -78,7 +61,7 @@ ClosedShows parseClosedShows(std::string_view text) {
     const std::string_view line = nextLine(text);
     if (!namesAShow(line)) continue;
     ClosedProblem problem{number, {}, {}};
-    if (std::optional<ShowDay> show = showOnLine(line, problem)) {
+    if (std::optional<ShowKey> show = showOnLine(line, problem)) {
       closed.shows.push_back(*show);
     } else {
       closed.problems.push_back(std::move(problem));
@@ -114,8 +97,8 @@ ClosedVerdict closedVerdict(const std::string& ticketFile, std::string_view date
   if (const ClosedProblem* p = closed.doubt(house)) {
     return {State::unknown, path + ":" + std::to_string(p->line) + ": " + p->message};
   }
-  const std::optional<ShowDay> show = showDayOf(date, time, house);
-  if (show && closed.closes(*show)) return {State::closed, {}};
+  const std::optional<std::int32_t> day = dayNumber(date);
+  if (day && closed.closes({*day, time, house})) return {State::closed, {}};
   return {};
 }
 
@@ -156,21 +139,21 @@ ClosedChange editClosed(const std::string& ticketFile, bool makeIt,
 }
 
 // Whether a line of closed.txt names `show`.
-bool lineCloses(std::string_view line, const ShowDay& show) {
+bool lineCloses(std::string_view line, const ShowKey& show) {
   ClosedProblem unused;
   return namesAShow(line) && showOnLine(line, unused) == show;
 }
 
 }  // namespace
 
-ClosedChange closeShow(const std::string& ticketFile, std::string_view date, const ShowDay& show,
+ClosedChange closeShow(const std::string& ticketFile, const ShowKey& show,
                        const WriterSetup& setup) {
   return editClosed(
       ticketFile, true,
       [&](std::string& text) {
         if (parseClosedShows(text).closes(show)) return false;
         if (!text.empty() && text.back() != '\n') text += '\n';
-        text.append(trimmed(date))
+        text.append(dateText(show.day))
             .append(" ")
             .append(std::to_string(show.time))
             .append(" ")
@@ -181,7 +164,7 @@ ClosedChange closeShow(const std::string& ticketFile, std::string_view date, con
       setup);
 }
 
-ClosedChange openShow(const std::string& ticketFile, const ShowDay& show,
+ClosedChange openShow(const std::string& ticketFile, const ShowKey& show,
                       const WriterSetup& setup) {
   return editClosed(
       ticketFile, false,

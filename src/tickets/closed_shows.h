@@ -11,26 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tickets/show.h"
 #include "tickets/writers.h"
-
-// A show as one show however it is spelled: the calendar day of its date,
-// its time and its house.
-// TODO: use the show key that tickets/show.h builds from the three texts
-// once it is there; this one is its stand-in.
-struct ShowDay {
-  std::int64_t day = 0;
-  std::int32_t time = 0;
-  std::int32_t house = 0;
-  bool operator==(const ShowDay&) const = default;
-};
-
-// The show of a date, time and house as typed: the date DD-MM-YYYY naming
-// a calendar day, the time and house numbers as operators type them
-// (leading zeros and a sign allowed), white space around each ignored.
-// Nothing when one of them is no such thing.
-std::optional<ShowDay> showDayOf(std::string_view date, std::string_view time,
-                                 std::string_view house);
-std::optional<ShowDay> showDayOf(std::string_view date, std::int32_t time, std::int32_t house);
 
 // A line of closed.txt that names no show.
 struct ClosedProblem {
@@ -42,10 +24,10 @@ struct ClosedProblem {
 // closed.txt, read: blank lines and lines starting with '#' between shows.
 struct ClosedShows {
   int error = 0;  // why the file could not be read at all (ENOENT: there is none)
-  std::vector<ShowDay> shows;
+  std::vector<ShowKey> shows;
   std::vector<ClosedProblem> problems;
 
-  [[nodiscard]] bool closes(const ShowDay& show) const;
+  [[nodiscard]] bool closes(const ShowKey& show) const;
   // The bad line that leaves a booking in `house` in doubt: one naming
   // that house, or no house at all. Null when there is none.
   [[nodiscard]] const ClosedProblem* doubt(std::int32_t house) const;
@@ -76,9 +58,9 @@ struct ClosedChange {
   std::string file;      // the file the status is of: the ticket file or closed.txt
   bool changed = false;  // false: it was already closed, or already open
 };
-ClosedChange closeShow(const std::string& ticketFile, std::string_view date, const ShowDay& show,
+ClosedChange closeShow(const std::string& ticketFile, const ShowKey& show,
                        const WriterSetup& setup = {});
-ClosedChange openShow(const std::string& ticketFile, const ShowDay& show,
+ClosedChange openShow(const std::string& ticketFile, const ShowKey& show,
                       const WriterSetup& setup = {});
 
 #endif  // VELVARIN_TICKETS_CLOSED_SHOWS_H_

@@ -11,8 +11,8 @@
 namespace {
 
 // The show named by DATE TIME HOUSE, or null when it is none (said).
-std::optional<ShowDay> namedShow(const AdminRun& run, const std::vector<std::string>& words) {
-  std::optional<ShowDay> show = showDayOf(words[0], words[1], words[2]);
+std::optional<ShowKey> namedShow(const AdminRun& run, const std::vector<std::string>& words) {
+  std::optional<ShowKey> show = showKeyOf(words[0], words[1], words[2]);
   if (!show) {
     run.say("'" + words[0] + " " + words[1] + " " + words[2] +
             "' is not a show: a day written DD-MM-YYYY, a time and a house");
@@ -24,20 +24,19 @@ std::optional<ShowDay> namedShow(const AdminRun& run, const std::vector<std::str
 
 int closeShows(const AdminRun& run, const std::vector<std::string>& words, bool close,
                bool sayUnchanged) {
-  const std::optional<ShowDay> show = namedShow(run, words);
+  const std::optional<ShowKey> show = namedShow(run, words);
   if (!show) return 2;
   // The lines it cannot read are told, for the console refuses their bookings.
   if (!run.readClosedShows()) return 2;
-  const ClosedChange change = close ? closeShow(run.file, trimmed(words[0]), *show, run.writer)
-                                    : openShow(run.file, *show, run.writer);
+  const ClosedChange change =
+      close ? closeShow(run.file, *show, run.writer) : openShow(run.file, *show, run.writer);
   if (!change.status.ok()) {
     AdminRun about = run;
     about.file = change.file;
     return about.fileError(change.status);
   }
   if (!change.changed && sayUnchanged) {
-    run.say(showName({trimmed(words[0]), show->time, show->house}) +
-            (close ? " is closed already" : " is not closed"));
+    run.say(showName(*show) + (close ? " is closed already" : " is not closed"));
     return 1;
   }
   return 0;

@@ -163,11 +163,7 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
   }
   const std::optional<ClosedShows> closed = run.readClosedShows();
   if (!closed) return 2;
-  const auto isClosed = [&closed](const ShowCounts::Listed& s) {
-    if (closed->shows.empty()) return false;
-    const std::optional<ShowDay> day = showDayOf(s.show.date, s.show.time, s.show.house);
-    return day && closed->closes(*day);
-  };
+  const auto isClosed = [&closed](const ShowCounts::Listed& s) { return closed->closes(s.show); };
   // The mark of a closed show; where none is closed, the output is as it
   // was before shows could be closed.
   const bool anyClosed = std::any_of(shows.begin(), shows.end(), isClosed);
