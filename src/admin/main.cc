@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "admin/commands/commands.h"
@@ -189,6 +190,9 @@ int run(int argc, char** argv) {
       throw CLI::ValidationError("--line", "names the booking of a single NUMBER");
     }
   });
+  bool cancelClose = false;
+  cancel->add_flag("--close", cancelClose, "with --show: close the show first, so none is sold")
+      ->needs(cancelOfShow);
   cancel->add_flag("--dry-run", dryRun, "show what would be removed; change nothing");
   addFormat(cancel, cancelFormat);
 
@@ -209,6 +213,18 @@ int run(int argc, char** argv) {
   bool amendDryRun = false;
   amend->add_flag("--dry-run", amendDryRun, "show the booking as it would stand; change nothing");
   addFormat(amend, amendFormat);
+
+  std::vector<std::string> closeShowKey;
+  CLI::App* closeCommand =
+      app.add_subcommand("close", "refuse every booking of a show in the console");
+  std::vector<std::string> openShowKey;
+  CLI::App* openCommand = app.add_subcommand("open", "sell a closed show again");
+  for (auto [command, words] :
+       {std::pair{closeCommand, &closeShowKey}, std::pair{openCommand, &openShowKey}}) {
+    command->add_option("DATE TIME HOUSE", *words, "the show: its day DD-MM-YYYY, time and house")
+        ->required()
+        ->expected(3);
+  }
 
   bool duplicates = false;
   CLI::App* check = app.add_subcommand("check", "report what velvarin would never have written");
@@ -276,8 +292,8 @@ int run(int argc, char** argv) {
 
   // A reader gone from standard output must not end a cancel or amend
   // unheard once the file is changed: the failed write says so instead.
-  if ((cancel->parsed() && !dryRun) || (amend->parsed() && !amendDryRun) ||
-      (repair->parsed() && !repairDryRun)) {
+  if ((cancel->parsed() && !dryRun) || closeCommand->parsed() || openCommand->parsed() ||
+      (amend->parsed() && !amendDryRun) || (repair->parsed() && !repairDryRun)) {
     std::signal(SIGPIPE, SIG_IGN);
   }
 
@@ -295,8 +311,14 @@ int run(int argc, char** argv) {
   if (list->parsed()) return listBookings(run, kFormats.at(listFormat));
   if (find->parsed()) return findBookings(run, kFormats.at(findFormat), findNumbers);
   if (cancel->parsed() && cancelOfShow->count() > 0) {
+    // Closed first: no booking can then be stored between the two.
+    if (cancelClose && !dryRun) {
+      if (int status = closeShows(run, cancelShowKey, true, false)) return status;
+    }
     return cancelShow(run, showOf(cancelShowKey), dryRun, kFormats.at(cancelFormat));
   }
+  if (closeCommand->parsed()) return closeShows(run, closeShowKey, true);
+  if (openCommand->parsed()) return closeShows(run, openShowKey, false);
   if (cancel->parsed()) {
     return cancelBooking(run, cancelNumbers, pickOf(cancelAt, cancelLine, cancelAll), dryRun,
                          kFormats.at(cancelFormat));

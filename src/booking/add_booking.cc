@@ -7,6 +7,7 @@
 
 #include "console/follow_up.h"
 #include "text/record_format.h"
+#include "tickets/closed_shows.h"
 #include "tickets/houses.h"
 #include "tickets/ticket_file.h"
 
@@ -59,16 +60,29 @@ HouseTable housesOf(Session& session) {
 // and tells the operator how that went.
 void store(Session& session, const movRecord& record) {
   Console& console = session.console;
+  // A closed show is looked for under the lock, so that a close made first wins.
+  ClosedVerdict closed;
+  WriterSetup setup;
+  setup.mayAppend = [&] {
+    closed = closedVerdict(session.ticketFile, record.schedule, record.time, record.houseNo);
+    return closed.state == ClosedVerdict::State::open;
+  };
   const HouseTable houses = housesOf(session);
   const House* house = houses.find(record.houseNo);
+  ShowSeats seats{house != nullptr ? house->seats : 0};
+  const FileStatus status =
+      appendRecord(record, session.ticketFile, setup, house != nullptr ? &seats : nullptr);
+  if (status.refusal == FileRefusal::notAllowed) {
+    console.printLine(closed.state == ClosedVerdict::State::closed
+                          ? "This show is closed!"
+                          : "Show cannot be checked: " + closed.why + "!");
+    return;
+  }
   if (house == nullptr) {
-    console.print(appendRecord(record, session.ticketFile).ok() ? "Record insert sucessful!"
-                                                                : "File not found!");
+    console.print(status.ok() ? "Record insert sucessful!" : "File not found!");
     console.print("\n");
     return;
   }
-  ShowSeats seats{house->seats};
-  const FileStatus status = appendRecord(record, session.ticketFile, {}, &seats);
   if (status.ok()) {
     console.printLine("Record insert sucessful!");
     console.printLine(seatsLeft(seats.seats - seats.taken - record.guests));

@@ -1,44 +1,12 @@
 #include "tickets/houses.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "text/record_format.h"
-#include "text/white_space.h"
-#include "tickets/unique_fd.h"
+#include "tickets/typed_file.h"
 
 namespace {
-
-// A hand-typed text in a message: its first bytes, with those a terminal
-// would act on shown as '?'.
-std::string shown(std::string_view text) {
-  constexpr std::size_t kShown = 40;
-  std::string out(text.substr(0, kShown));
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  if (text.size() > kShown) out += "...";
-  return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isWhiteSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isWhiteSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// The next word of `text`, taken off its front with the white space before.
-std::string_view nextWord(std::string_view& text) {
-  while (!text.empty() && isWhiteSpace(text.front())) text.remove_prefix(1);
-  std::size_t end = 0;
-  while (end < text.size() && !isWhiteSpace(text[end])) ++end;
-  std::string_view word = text.substr(0, end);
-  text.remove_prefix(end);
-  return word;
-}
 
 // Seats as typed: decimal digits only, from 1 up within 32 bits.
 std::optional<std::uint32_t> seatsOf(std::string_view word) {
@@ -68,15 +36,13 @@ HouseTable parseHouses(std::string_view text) {
   std::uint64_t line = 0;
   while (!text.empty()) {
     ++line;
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view rest = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
+    std::string_view rest = nextLine(text);
     if (trimmed(rest).empty() || trimmed(rest).front() == '#') continue;
     const std::string_view houseWord = nextWord(rest);
     const std::optional<std::int32_t> number = typedInt32(houseWord);
     if (!number) {
       table.problems.push_back(
-          {line, "house '" + shown(houseWord) + "' is not a number within 32 bits"});
+          {line, "house '" + shownTyped(houseWord) + "' is not a number within 32 bits"});
       continue;
     }
     const std::string house = "house " + std::to_string(*number);
@@ -85,7 +51,7 @@ HouseTable parseHouses(std::string_view text) {
     if (!seats) {
       table.problems.push_back({line, seatsWord.empty()
                                           ? house + " has no seats given"
-                                          : "seats '" + shown(seatsWord) + "' of " + house +
+                                          : "seats '" + shownTyped(seatsWord) + "' of " + house +
                                                 " are not a whole number from 1 to " +
                                                 std::to_string(kMostSeats)});
       table.doubtful.push_back(*number);
@@ -110,35 +76,12 @@ HouseTable parseHouses(std::string_view text) {
 }
 
 HouseTable readHouses(const std::string& path) {
-  HouseTable table;
-  // O_NONBLOCK keeps a FIFO from hanging the open.
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  struct stat st {};
-  if (!fd.isOpen() || fstat(fd.get(), &st) != 0) {
-    table.error = errno;
+  std::string text;
+  if (const int error = readTypedFile(path, text)) {
+    HouseTable table;
+    table.error = error;
     return table;
   }
-  if (!S_ISREG(st.st_mode)) {
-    table.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return table;
-  }
-  std::string text(kMostHouseBytes + 1, '\0');
-  std::size_t size = 0;
-  while (size < text.size()) {
-    const ssize_t n = read(fd.get(), text.data() + size, text.size() - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      table.error = errno;
-      return table;
-    }
-    if (n == 0) break;
-    size += static_cast<std::size_t>(n);
-  }
-  if (size > kMostHouseBytes) {
-    table.error = EFBIG;
-    return table;
-  }
-  text.resize(size);
   return parseHouses(text);
 }
 

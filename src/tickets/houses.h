@@ -12,6 +12,7 @@
 
 #include "text/record_format.h"
 #include "tickets/record_stream.h"
+#include "tickets/typed_file.h"
 
 // The seats a house may have: a whole number from 1 up, within 32 bits.
 constexpr std::uint64_t kMostSeats = UINT32_MAX;
@@ -44,7 +45,7 @@ struct HouseTable {
 };
 
 // The most bytes houses.txt may take: it is a short list typed by hand.
-constexpr std::size_t kMostHouseBytes = std::size_t{1} << 20;
+constexpr std::size_t kMostHouseBytes = kMostTypedBytes;
 
 // Reads the house table at `path`. A larger file than kMostHouseBytes, or
 // one that is not a regular file, cannot be read (EFBIG, EINVAL).

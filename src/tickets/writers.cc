@@ -532,6 +532,9 @@ FileStatus appendRecord(const movRecord& record, const std::string& path, const 
   // attempt; a few rounds settle that.
   for (int round = 0; round < 100; ++round) {
     LockedFile file = lockTicketFile(path, O_RDWR | O_APPEND, setup, calls);
+    if ((file.missing || file.status.ok()) && setup.mayAppend && !setup.mayAppend()) {
+      return {EPERM, FileRefusal::notAllowed};
+    }
     if (file.missing) {
       if (seats != nullptr) {
         seats->taken = 0;
@@ -603,4 +606,19 @@ FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
   if (const int error = syncDirectory(file.target, calls))
     return failed(error, FilePart::directory);
   return {};
+}
+
+FileStatus underTicketLock(const std::string& path, const std::function<FileStatus()>& change,
+                           const WriterSetup& setup) {
+  FileCalls own;
+  FileCalls& calls = setup.calls != nullptr ? *setup.calls : own;
+  const LockedFile file = lockTicketFile(path, O_RDWR, setup, calls);
+  if (!file.missing && !file.status.ok()) return file.status;
+  FileStatus status = change();
+  if (!file.missing || !status.ok()) return status;
+  // A first record's writer holds the lock of the file it makes until the
+  // record is stored: taking it once lets that record land first. The
+  // change is made whatever comes of that.
+  (void)lockTicketFile(path, O_RDWR, setup, calls);
+  return status;
 }

@@ -22,6 +22,7 @@ enum class FileRefusal {
   noSeats,        // the booking would take its show past the house's seats
   notCounted,     // its date is no calendar day or its guests fewer than 1: the seats cannot tell
   notRegular,     // a directory, a device or a FIFO, where a booking could never be read back
+  notAllowed,     // the writer's own check under the lock refused it (WriterSetup::mayAppend)
 };
 
 // What a change failed on, when it was not the ticket file itself.
@@ -68,6 +69,10 @@ class FileCalls {
 struct WriterSetup {
   std::chrono::milliseconds lockWait{10000};
   FileCalls* calls = nullptr;
+  // Asked under the lock just before a record is appended, so that what it
+  // looks at cannot change before the record is stored: false refuses the
+  // record (FileRefusal::notAllowed), and the asker knows why.
+  std::function<bool()> mayAppend{};
 };
 
 // The seats of the house a booking is for, so that an append never sells
@@ -103,5 +108,12 @@ FileStatus appendRecord(const movRecord& record, const std::string& path,
 // refused; so is one of a file with several names.
 FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
                              const WriterSetup& setup = {});
+
+// Makes `change` while holding the writers' lock of the ticket file at
+// `path`, so that no record is appended meanwhile: one appended later has
+// seen what the change did. Without a ticket file it is made unlocked; a
+// first record being stored meanwhile is waited for.
+FileStatus underTicketLock(const std::string& path, const std::function<FileStatus()>& change,
+                           const WriterSetup& setup = {});
 
 #endif  // VELVARIN_TICKETS_WRITERS_H_

@@ -28,6 +28,10 @@ int cancelBooking(const AdminRun& run, const std::vector<std::string>& numbers, 
                   bool dryRun, Format how);
 // Cancels every booking of `show` at once.
 int cancelShow(const AdminRun& run, const ShowKey& show, bool dryRun, Format how);
+// close (or, with `close` false, open): the show named by the three words
+// DATE TIME HOUSE. 1 when it was so already, said where `sayUnchanged`.
+int closeShows(const AdminRun& run, const std::vector<std::string>& words, bool close,
+               bool sayUnchanged = true);
 // Changes fields of the booking chosen, or with `dryRun` only shows it as
 // it would stand.
 int amendBooking(const AdminRun& run, const std::string& number, Pick which,

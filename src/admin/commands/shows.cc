@@ -116,6 +116,8 @@ class ShowRow {
 };
 
 constexpr std::size_t kGaugeColumns = 20;
+// After a closed show's row, and after its gauge.
+constexpr std::string_view kClosedMark = "closed";
 
 // The columns that " +N over" takes after the gauge of a show sold past
 // its seats; none for another.
@@ -159,18 +161,25 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
   if (options.movie) {
     std::erase_if(shows, [](const ShowCounts::Listed& s) { return !s.counts.named; });
   }
+  const std::optional<ClosedShows> closed = run.readClosedShows();
+  if (!closed) return 2;
+  const auto isClosed = [&closed](const ShowCounts::Listed& s) { return closed->closes(s.show); };
+  // The mark of a closed show; where none is closed, the output is as it
+  // was before shows could be closed.
+  const bool anyClosed = std::any_of(shows.begin(), shows.end(), isClosed);
 
   Output& out = run.out;
   ShowRow row(counted.counts, seatsOf);
   if (options.how == Format::csv) {
     for (std::size_t i = 0; i < kShowColumns; ++i) out << (i > 0 ? "," : "") << kShowColumnNames[i];
-    out << "\r\n";
+    out << (anyClosed ? ",closed\r\n" : "\r\n");
     for (const ShowCounts::Listed& s : shows) {
       row.fill(s);
       for (std::size_t i = 0; i < kShowColumns; ++i) {
         if (i > 0) out << ',';
         writeCsvField(out, row.cells()[i]);
       }
+      if (anyClosed) out << (isClosed(s) ? ",yes" : ",no");
       out << "\r\n";
     }
   } else if (options.how == Format::json) {
@@ -191,6 +200,7 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
           out << (row.cells()[i].empty() ? "null" : row.cells()[i]);
         }
       }
+      if (anyClosed) out << (isClosed(s) ? ",\"closed\":true" : ",\"closed\":false");
       out << "}\n";
     }
   } else if (!shows.empty()) {
@@ -209,6 +219,7 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
         }
       }
     }
+    if (anyClosed && options.gauges) marks += kClosedMark.size() + (marks > 0 ? 1 : 2);
     // Every row is made twice, to measure it and to print it, rather than
     // kept: the texts of all rows may take many times the shows' counts.
     Table table(columns, marks == 0 || run.terminal > marks ? run.terminal - marks : 1);
@@ -222,8 +233,9 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
     table.printHeader(out);
     for (const ShowCounts::Listed& s : shows) {
       row.fill(s);
-      const std::string after =
+      std::string after =
           options.gauges && row.seats ? gauge(row.guests, *row.seats, bars, options.colour) : "";
+      if (isClosed(s)) after.append(after.empty() ? "" : " ").append(kClosedMark);
       table.print(out, row.cells(), after);
     }
   }

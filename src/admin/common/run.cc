@@ -35,6 +35,9 @@ int AdminRun::fileError(const FileStatus& status) const {
           "it belongs to another user, and the rewritten file would belong to this one (only root "
           "can keep its owner); nothing was changed: run this as the file's owner or as root";
       break;
+    case FileRefusal::notAllowed:
+      why = "refused; nothing was changed";
+      break;
     case FileRefusal::noSeats:
       why = "its show has no seats left for this; nothing was changed";
       break;
@@ -99,18 +102,34 @@ std::optional<HouseTable> AdminRun::readHouseTable(bool tell) const {
   HouseTable table = readHouses(path);
   if (table.error == ENOENT && houses.empty()) return table;
   if (table.error != 0) {
-    say(path + ": " +
-        (table.error == EFBIG    ? "larger than " + std::to_string(kMostHouseBytes) + " bytes"
-         : table.error == EINVAL ? std::string("not a regular file")
-                                 : std::string(std::strerror(table.error))));
+    say(path + ": " + typedFileError(table.error));
     return std::nullopt;
   }
   for (const HouseProblem& problem : tell ? table.problems : std::vector<HouseProblem>{}) {
-    err << "velvarin-admin: " << path << ':' << std::to_string(problem.line) << ": "
-        << problem.message << '\n';
+    tellLine(path, problem.line, problem.message);
   }
   err.flush();
   return table;
+}
+
+std::optional<ClosedShows> AdminRun::readClosedShows() const {
+  const std::string path = closedBeside(file);
+  ClosedShows closed = ::readClosedShows(path);
+  if (closed.error == ENOENT) return closed;
+  if (closed.error != 0) {
+    say(path + ": " + typedFileError(closed.error));
+    return std::nullopt;
+  }
+  for (const ClosedProblem& problem : closed.problems) {
+    tellLine(path, problem.line, problem.message);
+  }
+  err.flush();
+  return closed;
+}
+
+void AdminRun::tellLine(const std::string& path, std::uint64_t line,
+                        std::string_view message) const {
+  err << "velvarin-admin: " << path << ':' << std::to_string(line) << ": " << message << '\n';
 }
 
 int AdminRun::finish(int status, std::string_view done) const {

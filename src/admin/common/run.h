@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "admin/formats/output.h"
+#include "tickets/closed_shows.h"
 #include "tickets/houses.h"
 #include "tickets/unique_fd.h"
 #include "tickets/writers.h"
@@ -39,9 +40,15 @@ struct AdminRun {
   // "FILE:LINE: message" when `tell` is set; empty when there is none
   // beside the ticket file. Null, and said, when it cannot be read.
   [[nodiscard]] std::optional<HouseTable> readHouseTable(bool tell) const;
+  // The shows closed in closed.txt beside the ticket file, telling the
+  // problems of its lines on standard error as "FILE:LINE: message"; empty
+  // when there is none. Null, and said, when it cannot be read.
+  [[nodiscard]] std::optional<ClosedShows> readClosedShows() const;
   // The status once output is written: 2, with a message, if it failed.
   // `done` tells in that message what was changed all the same.
   [[nodiscard]] int finish(int status, std::string_view done = {}) const;
+  // "velvarin-admin: FILE:LINE: message" on standard error, unflushed.
+  void tellLine(const std::string& path, std::uint64_t line, std::string_view message) const;
 };
 
 #endif  // VELVARIN_ADMIN_COMMON_RUN_H_

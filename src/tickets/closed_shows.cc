@@ -1,0 +1,188 @@
+#include "tickets/closed_shows.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "tickets/houses.h"
+#include "tickets/typed_file.h"
+#include "tickets/unique_fd.h"
+
+bool ClosedShows::closes(const ShowKey& show) const {
+  return std::find(shows.begin(), shows.end(), show) != shows.end();
+}
+
+const ClosedProblem* ClosedShows::doubt(std::int32_t house) const {
+  for (const ClosedProblem& p : problems) {
+    if (!p.house || *p.house == house) return &p;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Whether the line `line` names a show: blank lines and comments do not.
+bool namesAShow(std::string_view line) {
+  line = trimmed(line);
+  return !line.empty() && line.front() != '#';
+}
+
+// The show a line of closed.txt names, or what is wrong with it.
+std::optional<ShowKey> showOnLine(std::string_view line, ClosedProblem& problem) {
+  std::string_view rest = line;
+  const std::string_view date = nextWord(rest);
+  const std::string_view time = nextWord(rest);
+  const std::string_view house = nextWord(rest);
+  problem.house = showNumber(house);
+  if (house.empty() || !trimmed(rest).empty()) {
+    problem.message = "'" + shownTyped(trimmed(line)) + "' is not a show: DATE TIME HOUSE";
+    return std::nullopt;
+  }
+  if (!problem.house) {
+    problem.message = "house '" + shownTyped(house) + "' is not a number within 32 bits";
+    return std::nullopt;
+  }
+  const std::string of = " of house " + std::to_string(*problem.house);
+  if (!showNumber(time)) {
+    problem.message = "time '" + shownTyped(time) + "'" + of + " is not a number within 32 bits";
+    return std::nullopt;
+  }
+  std::optional<ShowKey> show = showKeyOf(date, time, house);
+  if (!show) problem.message = "date '" + shownTyped(date) + "'" + of + " is not a day DD-MM-YYYY";
+  return show;
+}
+
+}  // namespace
+
+ClosedShows parseClosedShows(std::string_view text) {
+  ClosedShows closed;
+  for (std::uint64_t number = 1; !text.empty(); ++number) {
+    const std::string_view line = nextLine(text);
+    if (!namesAShow(line)) continue;
+    ClosedProblem problem{number, {}, {}};
+    if (std::optional<ShowKey> show = showOnLine(line, problem)) {
+      closed.shows.push_back(*show);
+    } else {
+      closed.problems.push_back(std::move(problem));
+    }
+  }
+  return closed;
+}
+
+ClosedShows readClosedShows(const std::string& path) {
+  std::string text;
+  if (const int error = readTypedFile(path, text)) {
+    ClosedShows closed;
+    closed.error = error;
+    return closed;
+  }
+  return parseClosedShows(text);
+}
+
+std::string closedBeside(const std::string& ticketFile) {
+  std::string path = housesBeside(ticketFile);
+  const std::size_t slash = path.rfind('/');
+  return path.replace(slash == std::string::npos ? 0 : slash + 1, std::string::npos, "closed.txt");
+}
+
+ClosedVerdict closedVerdict(const std::string& ticketFile, std::string_view date, std::int32_t time,
+                            std::int32_t house) {
+  const std::string path = closedBeside(ticketFile);
+  const ClosedShows closed = readClosedShows(path);
+  using State = ClosedVerdict::State;
+  if (closed.error == ENOENT) return {};
+  // Where the list cannot be read, no show can be known to be open.
+  if (closed.error != 0) return {State::unknown, path + ": " + typedFileError(closed.error)};
+  if (const ClosedProblem* p = closed.doubt(house)) {
+    return {State::unknown, path + ":" + std::to_string(p->line) + ": " + p->message};
+  }
+  const std::optional<std::int32_t> day = dayNumber(date);
+  if (day && closed.closes({*day, time, house})) return {State::closed, {}};
+  return {};
+}
+
+namespace {
+
+// Rewrites closed.txt beside `ticketFile` as `edit` makes it of its text,
+// under the ticket file's lock; `edit` says whether it changed anything.
+ClosedChange editClosed(const std::string& ticketFile, bool makeIt,
+                        const std::function<bool(std::string&)>& edit, const WriterSetup& setup) {
+  const std::string path = closedBeside(ticketFile);
+  ClosedChange result;
+  result.status = underTicketLock(
+      ticketFile,
+      [&]() -> FileStatus {
+        result.file = path;
+        if (makeIt) {
+          // A file that is made here is rewritten like any other; a link at
+          // the name is left for the rewrite to judge.
+          const UniqueFd made(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+          if (!made.isOpen() && errno != EEXIST) return {errno};
+        } else if (access(path.c_str(), F_OK) != 0 && errno == ENOENT) {
+          return {};
+        }
+        return rewriteTicketFile(
+            path,
+            [&](int oldFd, int newFd) -> FileStatus {
+              std::string text;
+              if (const int error = readTypedFile(oldFd, text)) return {error};
+              result.changed = edit(text);
+              return {writeTypedFile(newFd, text)};
+            },
+            setup);
+      },
+      setup);
+  if (result.file.empty()) result.file = ticketFile;
+  if (!result.status.ok()) result.changed = false;
+  return result;
+}
+
+// Whether a line of closed.txt names `show`.
+bool lineCloses(std::string_view line, const ShowKey& show) {
+  ClosedProblem unused;
+  return namesAShow(line) && showOnLine(line, unused) == show;
+}
+
+}  // namespace
+
+ClosedChange closeShow(const std::string& ticketFile, const ShowKey& show,
+                       const WriterSetup& setup) {
+  return editClosed(
+      ticketFile, true,
+      [&](std::string& text) {
+        if (parseClosedShows(text).closes(show)) return false;
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        text.append(dateText(show.day))
+            .append(" ")
+            .append(std::to_string(show.time))
+            .append(" ")
+            .append(std::to_string(show.house))
+            .append("\n");
+        return true;
+      },
+      setup);
+}
+
+ClosedChange openShow(const std::string& ticketFile, const ShowKey& show,
+                      const WriterSetup& setup) {
+  return editClosed(
+      ticketFile, false,
+      [&](std::string& text) {
+        std::string kept;
+        std::string_view rest = text;
+        bool changed = false;
+        while (!rest.empty()) {
+          const std::size_t before = rest.size();
+          const std::string_view line = nextLine(rest);
+          if (lineCloses(line, show)) {
+            changed = true;
+          } else {
+            kept.append(line.data(), before - rest.size());
+          }
+        }
+        text = std::move(kept);
+        return changed;
+      },
+      setup);
+}
