@@ -4,11 +4,11 @@ _velvarin_admin() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="list find cancel amend check repair report houses shows"
+  local commands="list find cancel amend close open check repair report houses shows"
   local command="" word
   for word in "${words[@]:1:cword-1}"; do
     case $word in
-      list | find | cancel | amend | check | repair | report | houses | shows) command=$word && break ;;
+      list | find | cancel | amend | close | open | check | repair | report | houses | shows) command=$word && break ;;
     esac
   done
 
@@ -35,8 +35,9 @@ _velvarin_admin() {
     "") options="-f --file --houses --help --version" ;;
     list) options="--show --format --help" ;;
     find) options="--format --help" ;;
-    cancel) options="--line --all --show --dry-run --format --help" ;;
+    cancel) options="--line --all --show --close --dry-run --format --help" ;;
     amend) options="--line --dry-run --format --help" ;;
+    close | open) options="--help" ;;
     check) options="--duplicates --help" ;;
     repair) options="--dry-run --help" ;;
     report) options="--by --from --to --format --help" ;;

@@ -67,5 +67,6 @@ std::optional<std::int32_t> showNumber(std::string_view text) {
     value = value * 10 + (c - '0');
   }
   if (value > std::int64_t{INT32_MAX} + (negative ? 1 : 0)) return std::nullopt;
-  return static_cast<std::int32_t>(negative ? -value : value);
+  if (negative) value = -value;
+  return static_cast<std::int32_t>(value);
 }
