@@ -99,10 +99,7 @@ std::optional<HouseTable> AdminRun::readHouseTable(bool tell) const {
   HouseTable table = readHouses(path);
   if (table.error == ENOENT && houses.empty()) return table;
   if (table.error != 0) {
-    say(path + ": " +
-        (table.error == EFBIG    ? "larger than " + std::to_string(kMostHouseBytes) + " bytes"
-         : table.error == EINVAL ? std::string("not a regular file")
-                                 : std::string(std::strerror(table.error))));
+    say(path + ": " + houseTableError(table.error));
     return std::nullopt;
   }
   for (const HouseProblem& problem : tell ? table.problems : std::vector<HouseProblem>{}) {
