@@ -97,7 +97,8 @@ for shape in "${shapes[@]}"; do
   [ -s bookings.csv ] || "$admin" list --format csv >bookings.csv
   # The same file without its house table, for a report of the bookings alone.
   mkdir -p bare
-  ln -sf ../ticket.txt bare/ticket.txt
+  # A hard link: a symbolic one would lead to the house table beside the file.
+  ln -f ticket.txt bare/ticket.txt
   size=$(du -m ticket.txt | cut -f1)
   shows=$("$admin" shows --format csv | tail -n +2 | wc -l)
 

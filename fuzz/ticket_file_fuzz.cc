@@ -110,11 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Passing over the bookings of other dates, as an append counts a show,
   // finds the same bookings (their dates with white space around them too)
   // and the same end of the file.
-  const auto trimmed = [](std::string_view text) {
-    while (!text.empty() && isWhiteSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isWhiteSpace(text.back())) text.remove_suffix(1);
-    return text;
-  };
   std::string date;
   bool dated = false;
   const auto seen = [&](bool pass) {

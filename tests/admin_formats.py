@@ -160,7 +160,7 @@ def check_seating(admin, rng):
                   rng.choice([b"1", b"2", b"3", b"4", b"x", b"02", b"+1 "]), b"Adult",
                   rng.choice([b"0", b"5", b"17", b"-3", b"150"])]
         data += b"\n".join(fields) + b"\n\n"
-    houses_text = b"1 8 Small\n2 3 \"Two\", tiny\n3 0 bad\n\n# none for 4\n"
+    houses_text = b"1 8 Small\n2 3 \"Two\", tiny\n3 x bad\n\n# none for 4\n"
     seats = {1: 8, 2: 3}
     records_read = records(bytes(data))
     with tempfile.TemporaryDirectory() as work:

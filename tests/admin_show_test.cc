@@ -237,6 +237,23 @@ TEST_F(AdminShows, CheckTellsTheHouseTableFirst) {
        "",
        1,
        {}},
+      {"even with the same seats",
+       booking("1", "IT", "1"),
+       "3 6\n3 6\n",
+       {"check"},
+       "houses.txt:2: house 3 is listed twice (first on line 1)\n",
+       "",
+       1,
+       {}},
+      // A closed house has no seats to sell, nor any to count against.
+      {"a closed house is no problem",
+       booking("1", "IT", "9"),
+       "3 0 Closed\n",
+       {"check"},
+       "",
+       "",
+       0,
+       {}},
       {"named by --houses",
        booking("1", "IT", "3"),
        {},
@@ -258,13 +275,21 @@ TEST_F(AdminShows, CheckTellsTheHouseTableFirst) {
           {}});
 }
 
-TEST_F(AdminShows, CheckStopsAtAHouseTableItCannotRead) {
-  writeFile("ticket.txt", booking("1", "IT", "1"));
+// A house table that is there but cannot be read is a problem, as the
+// console sells nothing beside it; the rest is checked without limits.
+TEST_F(AdminShows, CheckTellsAHouseTableItCannotRead) {
+  writeFile("ticket.txt", booking("1", "IT", "1") + booking("x", "IT", "1"));
   std::filesystem::create_directory(path("houses.txt"));
   ProgramRun run = runAdmin(dir_.string(), {"check"});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.output, "");
-  EXPECT_EQ(run.errors, "velvarin-admin: houses.txt: Is a directory\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output,
+            "houses.txt: Is a directory\n"
+            "ticket.txt:11: booking number 'x' is not 1 to 9999 in plain decimal\n");
+  EXPECT_EQ(run.errors, "");
+  ProgramRun houses = runAdmin(dir_.string(), {"houses"});
+  EXPECT_EQ(houses.status, 1);
+  EXPECT_EQ(houses.output, "");
+  EXPECT_EQ(houses.errors, "velvarin-admin: houses.txt: Is a directory\n");
 }
 
 // Two shows of 24-12-2026 in house 3, another date's, and a hand-edited

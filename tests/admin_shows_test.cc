@@ -277,12 +277,13 @@ const Case kCases[] = {
      0},
     {"HousesOnBadLinesAreToldAndTheRestListed",
      "",
-     "1 8 Small\n2 0 Closed\n3\n",
+     "1 8 Small\n2 0 Closed\n3\n4 x\n1 8 Small\n",
      {"houses", "--format", "csv"},
-     "house,seats,name\r\n1,8,Small\r\n",
-     "velvarin-admin: houses.txt:2: seats '0' of house 2 are not a whole number from 1 to "
+     "house,seats,name\r\n2,0,Closed\r\n",
+     "velvarin-admin: houses.txt:3: house 3 has no seats given\n"
+     "velvarin-admin: houses.txt:4: seats 'x' of house 4 are not a whole number from 0 to "
      "4294967295\n"
-     "velvarin-admin: houses.txt:3: house 3 has no seats given\n",
+     "velvarin-admin: houses.txt:5: house 1 is listed twice (first on line 1)\n",
      1},
     {"HousesWithoutAHouseTable",
      "",

@@ -95,7 +95,11 @@ struct ClosedSession {
   std::string input;
   std::string said;  // after the booking's prompts, before "Add another record"
   std::string ticketAfter;
+  // For a listed house a show that cannot be sold is refused once the house
+  // is known, before the ticket type is asked.
+  std::string prompts = kAllPrompts;
 };
+const std::string kToHouse = kAskNo + kAskTexts + kAskTime + kAskGuests + kAskHouse;
 
 const std::string kSold = kStored;
 const ClosedSession kClosedSessions[] = {
@@ -108,8 +112,8 @@ const ClosedSession kClosedSessions[] = {
      kSold,
      record("1") + record("2")},
     {"AnUnlistedHouseIsRefused", "24-12-2026 1930 -3\n", {}, booking("2"), kClosed, record("1")},
-    {"AListedHouseIsRefused", "24-12-2026 1930 -3\n", "-3 100\n", booking("2"), kClosed,
-     record("1")},
+    {"AListedHouseIsRefused", "24-12-2026 1930 -3\n", "-3 100\n",
+     "1\n2\nAda\nZootopia\n24-12-2026\n1930\n2\n-3\nn\n", kClosed, record("1"), kToHouse},
     {"AnotherSpellingIsTheShow",
      "# gala\n 24-12-2026 01930 -03\r\n",
      {},
@@ -162,7 +166,7 @@ TEST_P(ClosedSessions, BehaveByteForByte) {
   const ProgramRun run = runVelvarin(dir_.string(), s.input + "7\n");
   ASSERT_FALSE(run.timedOut);
   const std::string left = s.houses && s.said == kSold ? "97 seats left for this show.\n" : "";
-  EXPECT_EQ(run.output, kStart + kAllPrompts + s.said + left + kAddAgain + "\n" + kStart + kBye);
+  EXPECT_EQ(run.output, kStart + s.prompts + s.said + left + kAddAgain + "\n" + kStart + kBye);
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(readFile("ticket.txt"), s.ticketAfter);

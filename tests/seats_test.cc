@@ -1,17 +1,21 @@
 // Seats: houses.txt beside the ticket file gives houses their seats, and the
 // console never sells a show past them, alone or with others at work.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 #include "screens.h"
 #include "support/record_check.h"
 #include "tickets/houses.h"
+#include "tickets/unique_fd.h"
 
 namespace {
 
@@ -37,18 +41,18 @@ TEST(HouseTable, ReadsWhatAManagerTypes) {
       {"1 96\n2 120 Grand Hall\n", "1:96:;2:120:Grand Hall;"},
       {"# house seats name\n\n  \t\n 3\t40  Small  room \r\n#4 10\n", "3:40:Small  room;"},
       {"1 96", "1:96:;"},
-      {"01 +5\n", " 1:seats '+5' of house 1 are not a whole number from 1 to 4294967295;"},
+      {"01 +5\n", " 1:seats '+5' of house 1 are not a whole number from 0 to 4294967295;"},
       {"-2 4294967295 Max\n007 5\n", "-2:4294967295:Max;7:5:;"},
-      {"1 4294967296\n2 0\n3\n",
-       " 1:seats '4294967296' of house 1 are not a whole number from 1 to 4294967295;"
-       " 2:seats '0' of house 2 are not a whole number from 1 to 4294967295;"
+      // A house of 0 seats is closed.
+      {"1 4294967296\n2 0 Closed\n3\n",
+       "2:0:Closed; 1:seats '4294967296' of house 1 are not a whole number from 0 to 4294967295;"
        " 3:house 3 has no seats given;"},
       {"one 96\n2147483648 5\n",
        " 1:house 'one' is not a number within 32 bits; 2:house '2147483648' is not a number within "
        "32 bits;"},
       // A house listed twice, or on a bad line, has no limit at all.
       {"1 96\n2 50\n1 80\n", "2:50:; 3:house 1 is listed twice (first on line 1);"},
-      {"1 96\n1 x\n", " 2:seats 'x' of house 1 are not a whole number from 1 to 4294967295;"},
+      {"1 96\n1 x\n", " 2:seats 'x' of house 1 are not a whole number from 0 to 4294967295;"},
       {"h\x1b[2J 3\n", " 1:house 'h?[2J' is not a number within 32 bits;"},
   };
   for (const auto& c : kCases) {
@@ -66,12 +70,32 @@ const std::string kDirectory = "<directory>";
 
 std::string left(const std::string& seats) { return seats + " left for this show.\n"; }
 std::string refused(const std::string& seats) { return "Not enough seats! " + left(seats); }
-const std::string kUncounted =
-    "Seats cannot be counted! The date must be a day and the guests 1 or more.\n";
 
-// A booking of `guests` typed at the follow-up or the menu.
-std::string answersFor(const std::string& no, const std::string& guests) {
-  return no + "\nAda\nZootopia\n24-12-2026\n1930\n" + guests + "\n-3\nAdult\n150\n";
+// The prompts up to the house's answer, and those after it.
+const std::string kUpToHouse = kAskNo + kAskTexts + kAskTime + kAskGuests + kAskHouse;
+const std::string kTypeAndFee = kAskType + kAskFee;
+const std::string kReDate = "Re-enter Movie Schedule! It should be a day written DD-MM-YYYY!: ";
+const std::string kReGuests = "Re-enter Number of Guests! It should be at least 1!: ";
+std::string reGuestsUpTo(const std::string& most) {
+  return "Re-enter Number of Guests! It should be between 1 to " + most + "!: ";
+}
+// A booking in house -3 that is stored, with the seats left before and after.
+std::string sold(const std::string& before, const std::string& after) {
+  return kUpToHouse + left(before) + kTypeAndFee + kStored + left(after) + kAddAgain + "\n";
+}
+// A booking refused once its house is known.
+std::string refusedAtOnce(const std::string& why) {
+  return kUpToHouse + why + "\n" + kAddAgain + "\n";
+}
+
+// The answers of a booking up to its house, -3 unless told otherwise.
+std::string upToHouse(const std::string& no, const std::string& guests,
+                      const std::string& date = "24-12-2026", const std::string& house = "-3") {
+  return no + "\nAda\nZootopia\n" + date + "\n1930\n" + guests + "\n" + house + "\n";
+}
+// A stored booking of show 24-12-2026 1930 in house -3.
+std::string stored(const std::string& no, const std::string& guests) {
+  return no + "\nAda\nZootopia\n24-12-2026\n1930\n" + guests + "\n-3\nAdult\n150\n\n";
 }
 
 struct SeatSession {
@@ -104,69 +128,117 @@ const std::string kSpellings =
     "7\nAda\nZootopia\n24-12-2026\n1930\r\n1\r\n-3\r\nAdult\n150\n\n" +
     record("8");
 const std::string kCutShort = "1\nAda\nZootopia\n24-12-2026\n1930\n2";
+const std::string kTableCannotBeRead = "Seats cannot be checked: houses.txt: Is a directory!";
+const std::string kEnd = kStart + kBye;  // after the follow-up's answer
 
 const SeatSession kSeatSessions[] = {
-    {"PastTheSeatsIsRefused", "-3 3 Studio\n", record("1"), "1\n" + answers("2") + "n\n7\n",
-     kStart + kAllPrompts + refused("1 seat") + kAddAgain + "\n" + kStart + kBye, "", record("1")},
+    {"GuestsPastTheSeatsLeftAreAskedAgain", "-3 3 Studio\n", record("1"),
+     "1\n" + upToHouse("2", "2") + "1\nAdult\n150\nn\n7\n",
+     kStart + kUpToHouse + refused("1 seat") + reGuestsUpTo("1") + left("1 seat") + kTypeAndFee +
+         kStored + left("0 seats") + kAddAgain + "\n" + kEnd,
+     "", record("1") + stored("2", "1")},
     {"UpToTheLastSeatIsStored", "-3 4\n", record("1"), "1\n" + answers("2") + "n\n7\n",
-     kStart + kAllPrompts + kStored + left("0 seats") + kAddAgain + "\n" + kStart + kBye, "",
-     record("1") + record("2")},
+     kStart + sold("2 seats", "0 seats") + kEnd, "", record("1") + record("2")},
     // Guests that are no number, or fewer than none, take no seat: a
     // booking never gives seats back.
     {"OtherShowsNoNumbersAndNegativeGuestsTakeNoSeat", "-3 2\n", kOtherShows,
-     "1\n" + answers("7") + "n\n7\n",
-     kStart + kAllPrompts + kStored + left("0 seats") + kAddAgain + "\n" + kStart + kBye, "",
+     "1\n" + answers("7") + "n\n7\n", kStart + sold("2 seats", "0 seats") + kEnd, "",
      kOtherShows + record("7")},
-    {"EverySpellingOfTheShowCounts", "-3 10\n", kSpellings, "1\n" + answers("9") + "n\n7\n",
-     kStart + kAllPrompts + refused("1 seat") + kAddAgain + "\n" + kStart + kBye, "", kSpellings},
+    {"EverySpellingOfTheShowCounts", "-3 10\n", kSpellings,
+     "1\n" + upToHouse("9", "2") + "1\nAdult\n150\nn\n7\n",
+     kStart + kUpToHouse + refused("1 seat") + reGuestsUpTo("1") + left("1 seat") + kTypeAndFee +
+         kStored + left("0 seats") + kAddAgain + "\n" + kEnd,
+     "", kSpellings + stored("9", "1")},
+    // A show with no seat left refuses before the ticket type is asked.
     {"BookingsOfOneSessionCountEachOther",
-     "-3 5\n",
+     "-3 4\n",
      {},
-     "1\n" + answers("1") + "y\n" + answers("2") + "y\n" + answers("3") + "n\n7\n",
-     kStart + kAllPrompts + kStored + left("3 seats") + kAddAgain + "\n" + kAllPrompts + kStored +
-         left("1 seat") + kAddAgain + "\n" + kAllPrompts + refused("1 seat") + kAddAgain + "\n" +
-         kStart + kBye,
+     "1\n" + answers("1") + "y\n" + answers("2") + "y\n" + upToHouse("3", "1") + "n\n7\n",
+     kStart + sold("4 seats", "2 seats") + sold("2 seats", "0 seats") +
+         refusedAtOnce("Not enough seats! 0 seats left for this show.") + kEnd,
      "",
      record("1") + record("2")},
-    {"ALongBookingCountsAsAnother", "-3 3\n", record("1", std::string(3 << 20, 'x')),
-     "1\n" + answers("2") + "n\n7\n",
-     kStart + kAllPrompts + refused("1 seat") + kAddAgain + "\n" + kStart + kBye, "",
+    {"ALongBookingCountsAsAnother", "-3 2\n", record("1", std::string(3 << 20, 'x')),
+     "1\n" + upToHouse("2", "1") + "n\n7\n",
+     kStart + refusedAtOnce("Not enough seats! 0 seats left for this show.") + kEnd, "",
      record("1", std::string(3 << 20, 'x'))},
-    {"NoFileIsMadeForARefusedBooking",
-     "-3 1\n",
+    // No guests, or fewer, are no way into a show that is full or past it.
+    {"ASoldOutShowTakesNoGuests", "-3 2\n", record("1"),
+     "1\n" + upToHouse("2", "0") + "y\n" + upToHouse("3", "-1") + "n\n7\n",
+     kStart + refusedAtOnce("Not enough seats! 0 seats left for this show.") +
+         refusedAtOnce("Not enough seats! 0 seats left for this show.") + kEnd,
+     "", record("1")},
+    {"AShowPastItsSeatsTakesNoMore", "-3 1\n", record("1"), "1\n" + upToHouse("2", "0") + "n\n7\n",
+     kStart + refusedAtOnce("Not enough seats! 0 seats left for this show.") + kEnd, "",
+     record("1")},
+    {"ACutShortLastBookingIsCompletedFirst", "-3 4\n", kCutShort, "1\n" + answers("2") + "n\n7\n",
+     kStart + sold("4 seats", "2 seats") + kEnd, "", kCutShort + "\n\n\n\n\n" + record("2")},
+    // Guests that could give seats back are asked again, after a date that
+    // is no calendar day; the date is stored without what surrounds it.
+    {"ADateAndGuestsThatCannotBeCountedAreAskedAgain", "-3 4\n", record("1"),
+     "1\n" + upToHouse("2", "-2", "24.12.2026") +
+         "1-1-2026\n\t24-12-2026 \r\n0\n2\nAdult\n150\nn\n7\n",
+     kStart + kUpToHouse + kReDate + kReDate + kReGuests + kReGuests + left("2 seats") +
+         kTypeAndFee + kStored + left("0 seats") + kAddAgain + "\n" + kEnd,
+     "", record("1") + record("2")},
+    {"AroundADayWhiteSpaceAndCRAreDropped",
+     "-3 4\n",
      {},
-     "1\n" + answers("1") + "n\n7\n",
-     kStart + kAllPrompts + refused("1 seat") + kAddAgain + "\n" + kStart + kBye,
+     "1\n" + upToHouse("2", "2", " 24-12-2026\r") + "Adult\n150\nn\n7\n",
+     kStart + sold("4 seats", "2 seats") + kEnd,
+     "",
+     record("2")},
+    // Without a limit for the house, every byte is as without houses.txt.
+    {"HouseNotListed", "5 10\n4 0\n# no house -3\n\n", record("1"),
+     "1\n" + upToHouse("2", "-2", "24.12.2026\r") + "Adult\n150\nn\n7\n",
+     kStart + kAllPrompts + kStored + kAddAgain + "\n" + kEnd, "",
+     record("1") + "2\nAda\nZootopia\n24.12.2026\r\n1930\n-2\n-3\nAdult\n150\n\n"},
+    // A refusal comes before any question is asked again.
+    {"AClosedHouseSellsNothing",
+     "-3 0 Closed for repairs\n",
+     {},
+     "1\n" + upToHouse("1", "0", "1-1-2026") + "n\n7\n",
+     kStart + refusedAtOnce("House -3 is closed!") + kEnd,
      "",
      {}},
-    // Guests below 1 cannot be counted against the seats: a booking of
-    // none adds nothing, and one of fewer would give seats back.
-    {"NoGuestsOrFewerAreRefused", "-3 2\n", record("1"),
-     "1\n" + answersFor("2", "0") + "y\n" + answersFor("3", "-1") + "n\n7\n",
-     kStart + kAllPrompts + kUncounted + kAddAgain + "\n" + kAllPrompts + kUncounted + kAddAgain +
-         "\n" + kStart + kBye,
-     "", record("1")},
-    // A show sold past its seats before they were listed stays past them.
-    {"AShowPastItsSeatsTakesNoMore", "-3 1\n", record("1"), "1\n" + answersFor("2", "1") + "n\n7\n",
-     kStart + kAllPrompts + refused("0 seats") + kAddAgain + "\n" + kStart + kBye, "", record("1")},
-    {"ACutShortLastBookingIsCompletedFirst", "-3 4\n", kCutShort, "1\n" + answers("2") + "n\n7\n",
-     kStart + kAllPrompts + kStored + left("2 seats") + kAddAgain + "\n" + kStart + kBye, "",
-     kCutShort + "\n\n\n\n\n" + record("2")},
-    // Without a limit for the house, every byte is as without houses.txt.
-    {"HouseNotListed", "5 10\n# no house -3\n\n", record("1"), "1\n" + answers("2") + "n\n7\n",
-     kStart + kAllPrompts + kStored + kAddAgain + "\n" + kStart + kBye, "",
-     record("1") + record("2")},
-    {"BadLinesAreToldOnce", "-3 none\n7 0 Small\n", record("1"),
-     "1\n" + answers("2") + "y\n" + answers("3") + "n\n7\n",
-     kStart + kAllPrompts + kStored + kAddAgain + "\n" + kAllPrompts + kStored + kAddAgain + "\n" +
-         kStart + kBye,
-     "velvarin: houses.txt:1: seats 'none' of house -3 are not a whole number from 1 to "
-     "4294967295\n"
-     "velvarin: houses.txt:2: seats '0' of house 7 are not a whole number from 1 to 4294967295\n",
-     record("1") + record("2") + record("3")},
-    {"UnreadableTable", kDirectory, record("1"), "1\n" + answers("2") + "n\n7\n",
-     kStart + kAllPrompts + kStored + kAddAgain + "\n" + kStart + kBye, "",
-     record("1") + record("2")},
+    {"ABadLineRefusesItsHouseAndIsToldOnce", "-3 none\n5 4\n", record("1"),
+     "1\n" + upToHouse("2", "2") + "y\n" + upToHouse("3", "2") + "y\n" +
+         upToHouse("4", "2", "24-12-2026", "5") + "Adult\n150\n" + "n\n7\n",
+     kStart +
+         refusedAtOnce("Seats cannot be checked: houses.txt:1: seats 'none' of house -3 are not a "
+                       "whole number from 0 to 4294967295!") +
+         refusedAtOnce("Seats cannot be checked: houses.txt:1: seats 'none' of house -3 are not a "
+                       "whole number from 0 to 4294967295!") +
+         kUpToHouse + left("4 seats") + kTypeAndFee + kStored + left("2 seats") + kAddAgain + "\n" +
+         kEnd,
+     "velvarin: houses.txt:1: seats 'none' of house -3 are not a whole number from 0 to "
+     "4294967295\n",
+     record("1") + "4\nAda\nZootopia\n24-12-2026\n1930\n2\n5\nAdult\n150\n\n"},
+    // Two lines for one house are a doubt, even where they agree.
+    {"AHouseListedTwiceSellsNothing",
+     "-3 4\n5 4\n-3 4\n",
+     {},
+     "1\n" + upToHouse("1", "2") + "n\n7\n",
+     kStart +
+         refusedAtOnce("Seats cannot be checked: houses.txt:3: house -3 is listed twice (first on "
+                       "line 1)!") +
+         kEnd,
+     "velvarin: houses.txt:3: house -3 is listed twice (first on line 1)\n",
+     {}},
+    // A line that names no house leaves no house's seats known.
+    {"ALineNamingNoHouseRefusesEveryHouse",
+     "5 4\nfive 4\n",
+     {},
+     "1\n" + upToHouse("1", "2", "24-12-2026", "7") + "n\n7\n",
+     kStart +
+         refusedAtOnce("Seats cannot be checked: houses.txt:2: house 'five' is not a number within "
+                       "32 bits!") +
+         kEnd,
+     "velvarin: houses.txt:2: house 'five' is not a number within 32 bits\n",
+     {}},
+    {"UnreadableTable", kDirectory, record("1"),
+     "1\n" + upToHouse("2", "2", "24-12-2026", "7") + "n\n7\n",
+     kStart + refusedAtOnce(kTableCannotBeRead) + kEnd, "", record("1")},
 };
 
 void PrintTo(const SeatSession& s, std::ostream* os) { *os << s.name; }
@@ -191,6 +263,49 @@ TEST_P(SeatSessions, BehaveByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Program, SeatSessions, ::testing::ValuesIn(kSeatSessions),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class SeatsBesideTheBoxOffice : public ScratchDirTest {};
+
+// Promise: where ticket.txt is a link, the seats are those of the house
+// table beside the file it leads to, whatever table stands beside the link.
+TEST_F(SeatsBesideTheBoxOffice, ALinkedTicketFileTakesTheTableOfItsTarget) {
+  std::filesystem::create_directory(path("office"));
+  writeFile("office/ticket.txt", record("1"));
+  writeFile("office/houses.txt", "-3 2 Studio\n");
+  writeFile("houses.txt", "-3 100 Elsewhere\n");
+  std::filesystem::create_symlink("office/ticket.txt", path("ticket.txt"));
+  EXPECT_EQ(housesBeside(path("ticket.txt")),
+            std::filesystem::canonical(path("office")).string() + "/houses.txt");
+  EXPECT_EQ(housesBeside(path("office/ticket.txt")), path("office/houses.txt"));
+
+  ProgramRun run = runVelvarin(dir_.string(), "1\n" + upToHouse("2", "1") + "n\n7\n");
+  EXPECT_EQ(run.output,
+            kStart + refusedAtOnce("Not enough seats! 0 seats left for this show.") + kEnd);
+  EXPECT_EQ(readFile("office/ticket.txt"), record("1"));
+}
+
+// Promise: each booking's outcome, and the seats left before the ticket type
+// is asked, are on the screen while the answers after them wait unread. The
+// test holds the writers' lock so that velvarin stops at the last booking's
+// append, with every answer typed.
+TEST_F(SeatsBesideTheBoxOffice, EachOutcomeIsOnTheScreenBeforeTheNextAnswerIsRead) {
+  writeFile("houses.txt", "4 0\n-3 4\n");
+  writeFile("ticket.txt", record("1"));
+  UniqueFd held(open(path("ticket.txt").c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(held.isOpen());
+  ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
+  Child velvarin(dir_.string(), Link::pipes);
+  ASSERT_TRUE(velvarin.started());
+  velvarin.type("1\n" + upToHouse("2", "2", "24-12-2026", "4") + "y\n" + answers("3") + "n\n7\n");
+  const std::string beforeTheLock =
+      refusedAtOnce("House 4 is closed!") + kUpToHouse + left("2 seats");
+  EXPECT_TRUE(velvarin.waitFor(beforeTheLock)) << velvarin.output();
+  ASSERT_EQ(flock(held.get(), LOCK_UN), 0);
+  EXPECT_TRUE(velvarin.waitFor(kTypeAndFee + kStored + left("0 seats") + kAddAgain + "\n" + kEnd))
+      << velvarin.output();
+  EXPECT_EQ(velvarin.wait(), 0);
+  EXPECT_EQ(readFile("ticket.txt"), record("1") + record("3"));
+}
 
 class SeatRaces : public ScratchDirTest {};
 

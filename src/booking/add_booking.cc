@@ -1,15 +1,20 @@
 #include "booking/add_booking.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "console/follow_up.h"
 #include "text/record_format.h"
+#include "text/white_space.h"
 #include "tickets/closed_shows.h"
 #include "tickets/houses.h"
+#include "tickets/seat_count.h"
+#include "tickets/show.h"
 #include "tickets/ticket_file.h"
+#include "tickets/typed_file.h"
 
 namespace {
 
@@ -46,14 +51,123 @@ std::string seatsLeft(std::int64_t left) {
 }
 
 // The house table beside the ticket file, its problems told once.
-HouseTable housesOf(Session& session) {
-  const std::string path = housesBeside(session.ticketFile);
+HouseTable housesOf(Session& session, const std::string& path) {
   HouseTable houses = readHouses(path);
   for (const HouseProblem& problem : houses.problems) {
     std::string line = path + ":" + std::to_string(problem.line) + ": " + problem.message;
     if (session.warn && session.warned.insert(line).second) session.warn(line);
   }
   return houses;
+}
+
+// What houses.txt says of the seats of one house.
+struct HouseSeats {
+  bool listed = false;  // false: no limit, and the dialogue goes as without houses.txt
+  std::string refusal;  // why nothing can be sold in it, if so
+  std::uint32_t seats = 0;
+};
+
+// The seats of house `number`. Where houses.txt is there but its word on
+// the house cannot be known, nothing is sold in it: a limit that failed to
+// read must not turn into no limit.
+HouseSeats seatsOfHouse(Session& session, std::int32_t number) {
+  const std::string path = housesBeside(session.ticketFile);
+  const HouseTable houses = housesOf(session, path);
+  const std::string unknown = "Seats cannot be checked: " + path;
+  if (houses.error == ENOENT) return {};
+  if (houses.error != 0) return {true, unknown + ": " + typedFileError(houses.error) + "!"};
+  if (const HouseProblem* problem = houses.problemOf(number)) {
+    return {true, unknown + ":" + std::to_string(problem->line) + ": " + problem->message + "!"};
+  }
+  const House* house = houses.find(number);
+  if (house == nullptr) return {};
+  if (house->seats == 0) return {true, "House " + std::to_string(number) + " is closed!"};
+  return {true, {}, house->seats};
+}
+
+// What the operator is told of a show that closed.txt does not leave open.
+std::string closedRefusal(const ClosedVerdict& closed) {
+  return closed.state == ClosedVerdict::State::closed
+             ? "This show is closed!"
+             : "Show cannot be checked: " + closed.why + "!";
+}
+
+// Says `text` on a line of its own and puts it on the screen at once: an
+// outcome must be seen before the next answer is read.
+void tell(Console& console, std::string_view text) {
+  console.printLine(text);
+  console.flush();
+}
+
+// The date answer, less the white space and CR around it.
+void trimDate(movRecord& record) {
+  const std::string_view date =
+      trimmed({record.schedule, strnlen(record.schedule, sizeof record.schedule)});
+  std::memmove(record.schedule, date.data(), date.size());
+  record.schedule[date.size()] = '\0';
+}
+
+// For a house that houses.txt gives seats, once its answer is in: refuses a
+// booking that cannot be sold at all, asks again for a date or guests that
+// cannot be counted and for guests past the seats left, and says the seats
+// left. False when the booking is refused. Selling under the lock decides.
+bool withinSeats(Session& session, movRecord& record) {
+  Console& console = session.console;
+  const HouseSeats house = seatsOfHouse(session, record.houseNo);
+  if (!house.listed) return true;
+  if (!house.refusal.empty()) {
+    tell(console, house.refusal);
+    return false;
+  }
+  trimDate(record);
+  // A closed show cannot be sold at all: said before anything is asked again.
+  if (const ClosedVerdict closed =
+          closedVerdict(session.ticketFile, record.schedule, record.time, record.houseNo);
+      closed.state != ClosedVerdict::State::open) {
+    tell(console, closedRefusal(closed));
+    return false;
+  }
+  // The rest of the house's line is dropped before a date is asked again:
+  // whatever was typed ahead on it was not meant for that question.
+  bool atLineStart = false;
+  for (;;) {
+    const bool day = dayNumber(record.schedule).has_value();
+    std::int64_t left = 0;
+    if (day) {
+      const std::optional<std::int64_t> taken = guestsBooked(session.ticketFile, record);
+      if (!taken) {
+        tell(console, "File not found!");
+        return false;
+      }
+      left = house.seats - *taken;
+      if (left <= 0) {
+        tell(console, "Not enough seats! " + seatsLeft(left));
+        return false;
+      }
+    }
+    if (!day) {
+      console.print("Re-enter Movie Schedule! It should be a day written DD-MM-YYYY!: ");
+      if (!atLineStart) console.discardLine();
+      store(record.schedule, console.readLine(kDateWidth));
+      atLineStart = true;
+      trimDate(record);
+    } else if (record.guests < 1) {
+      console.print("Re-enter Number of Guests! It should be at least 1!: ");
+      record.guests = askInRange(console, 1, INT32_MAX,
+                                 "Re-enter Number of Guests! It should be at least 1!: ");
+      atLineStart = false;
+    } else if (record.guests > left) {
+      tell(console, "Not enough seats! " + seatsLeft(left));
+      const std::string retry =
+          "Re-enter Number of Guests! It should be between 1 to " + std::to_string(left) + "!: ";
+      console.print(retry);
+      record.guests = askInRange(console, 1, static_cast<std::int32_t>(left), retry);
+      atLineStart = false;
+    } else {
+      tell(console, seatsLeft(left));
+      return true;
+    }
+  }
 }
 
 // Stores `record`, within its house's seats where houses.txt gives them,
@@ -67,31 +181,31 @@ void store(Session& session, const movRecord& record) {
     closed = closedVerdict(session.ticketFile, record.schedule, record.time, record.houseNo);
     return closed.state == ClosedVerdict::State::open;
   };
-  const HouseTable houses = housesOf(session);
-  const House* house = houses.find(record.houseNo);
-  ShowSeats seats{house != nullptr ? house->seats : 0};
-  const FileStatus status =
-      appendRecord(record, session.ticketFile, setup, house != nullptr ? &seats : nullptr);
-  if (status.refusal == FileRefusal::notAllowed) {
-    console.printLine(closed.state == ClosedVerdict::State::closed
-                          ? "This show is closed!"
-                          : "Show cannot be checked: " + closed.why + "!");
+  const HouseSeats house = seatsOfHouse(session, record.houseNo);
+  if (!house.refusal.empty()) {
+    tell(console, house.refusal);
     return;
   }
-  if (house == nullptr) {
-    console.print(status.ok() ? "Record insert sucessful!" : "File not found!");
-    console.print("\n");
+  ShowSeats seats{house.seats};
+  const FileStatus status =
+      appendRecord(record, session.ticketFile, setup, house.listed ? &seats : nullptr);
+  if (status.refusal == FileRefusal::notAllowed) {
+    tell(console, closedRefusal(closed));
+    return;
+  }
+  if (!house.listed) {
+    tell(console, status.ok() ? "Record insert sucessful!" : "File not found!");
     return;
   }
   if (status.ok()) {
     console.printLine("Record insert sucessful!");
-    console.printLine(seatsLeft(seats.seats - seats.taken - record.guests));
+    tell(console, seatsLeft(seats.seats - seats.taken - record.guests));
   } else if (status.refusal == FileRefusal::noSeats) {
-    console.printLine("Not enough seats! " + seatsLeft(seats.seats - seats.taken));
+    tell(console, "Not enough seats! " + seatsLeft(seats.seats - seats.taken));
   } else if (status.refusal == FileRefusal::notCounted) {
-    console.printLine("Seats cannot be counted! The date must be a day and the guests 1 or more.");
+    tell(console, "Seats cannot be counted! The date must be a day and the guests 1 or more.");
   } else {
-    console.printLine("File not found!");
+    tell(console, "File not found!");
   }
 }
 
@@ -119,6 +233,7 @@ navOutcome addMov(Session& session) {
                    "Re-enetr Time! It should be in 24-hour format and between 1000 to 2300!: ");
     record.guests = askNumber(console, "Enter Number of Guests: ");
     record.houseNo = askNumber(console, "Enter House Number: ");
+    if (!withinSeats(session, record)) continue;
     console.print("Enter Ticket Type: ");
     store(record.ticketType, console.readWord(kTypeWidth));
     record.totalFee = askNumber(console, "Enter Total Fee: ");

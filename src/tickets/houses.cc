@@ -1,14 +1,18 @@
 #include "tickets/houses.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "text/record_format.h"
 #include "tickets/typed_file.h"
 
 namespace {
 
-// Seats as typed: decimal digits only, from 1 up within 32 bits.
+// Seats as typed: decimal digits only, from 0 (a closed house) up within
+// 32 bits.
 std::optional<std::uint32_t> seatsOf(std::string_view word) {
   if (word.empty() || word.size() > 20) return std::nullopt;
   std::uint64_t value = 0;
@@ -17,7 +21,6 @@ std::optional<std::uint32_t> seatsOf(std::string_view word) {
     value = value * 10 + static_cast<unsigned>(c - '0');
     if (value > kMostSeats) return std::nullopt;
   }
-  if (value == 0) return std::nullopt;
   return static_cast<std::uint32_t>(value);
 }
 
@@ -26,6 +29,13 @@ std::optional<std::uint32_t> seatsOf(std::string_view word) {
 const House* HouseTable::find(std::int32_t number) const {
   for (const House& h : houses) {
     if (h.number == number) return &h;
+  }
+  return nullptr;
+}
+
+const HouseProblem* HouseTable::problemOf(std::int32_t number) const {
+  for (const HouseProblem& p : problems) {
+    if (!p.house || *p.house == number) return &p;
   }
   return nullptr;
 }
@@ -42,18 +52,21 @@ HouseTable parseHouses(std::string_view text) {
     const std::optional<std::int32_t> number = typedInt32(houseWord);
     if (!number) {
       table.problems.push_back(
-          {line, "house '" + shownTyped(houseWord) + "' is not a number within 32 bits"});
+          {line, "house '" + shownTyped(houseWord) + "' is not a number within 32 bits",
+           std::nullopt});
       continue;
     }
     const std::string house = "house " + std::to_string(*number);
     const std::string_view seatsWord = nextWord(rest);
     const std::optional<std::uint32_t> seats = seatsOf(seatsWord);
     if (!seats) {
-      table.problems.push_back({line, seatsWord.empty()
-                                          ? house + " has no seats given"
-                                          : "seats '" + shownTyped(seatsWord) + "' of " + house +
-                                                " are not a whole number from 1 to " +
-                                                std::to_string(kMostSeats)});
+      table.problems.push_back({line,
+                                seatsWord.empty()
+                                    ? house + " has no seats given"
+                                    : "seats '" + shownTyped(seatsWord) + "' of " + house +
+                                          " are not a whole number from 0 to " +
+                                          std::to_string(kMostSeats),
+                                *number});
       table.doubtful.push_back(*number);
       continue;
     }
@@ -61,7 +74,8 @@ HouseTable parseHouses(std::string_view text) {
                               [&](const House& h) { return h.number == *number; });
     if (first != listed.end()) {
       table.problems.push_back(
-          {line, house + " is listed twice (first on line " + std::to_string(first->line) + ")"});
+          {line, house + " is listed twice (first on line " + std::to_string(first->line) + ")",
+           *number});
       table.doubtful.push_back(*number);
       continue;
     }
@@ -86,13 +100,24 @@ HouseTable readHouses(const std::string& path) {
 }
 
 std::string housesBeside(const std::string& ticketFile) {
-  const std::size_t slash = ticketFile.rfind('/');
+  std::string file = ticketFile;
+  struct stat st {};
+  if (lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Only a link: a plain file's table keeps the name the operator gave.
+    if (char* real = realpath(file.c_str(), nullptr)) {
+      file = real;
+      std::free(real);
+    }
+  }
+  const std::size_t slash = file.rfind('/');
   if (slash == std::string::npos) return "houses.txt";
-  return ticketFile.substr(0, slash + 1) + "houses.txt";
+  return file.substr(0, slash + 1) + "houses.txt";
 }
 
 SeatsByHouse::SeatsByHouse(const HouseTable& table) {
-  for (const House& h : table.houses) sorted_.emplace_back(h.number, h.seats);
+  for (const House& h : table.houses) {
+    if (h.seats > 0) sorted_.emplace_back(h.number, h.seats);
+  }
   std::sort(sorted_.begin(), sorted_.end());
 }
 

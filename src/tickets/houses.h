@@ -14,7 +14,8 @@
 #include "tickets/record_stream.h"
 #include "tickets/typed_file.h"
 
-// The seats a house may have: a whole number from 1 up, within 32 bits.
+// The seats a house may have: a whole number within 32 bits. A house of 0
+// seats is closed: it sells nothing.
 constexpr std::uint64_t kMostSeats = UINT32_MAX;
 
 struct House {
@@ -28,6 +29,9 @@ struct House {
 struct HouseProblem {
   std::uint64_t line = 0;
   std::string message;
+  // The house the line names; none where it names no house, and then no
+  // house's seats can be known.
+  std::optional<std::int32_t> house;
 };
 
 // houses.txt, read: one house a line, "NUMBER SEATS [NAME]", with blank lines
@@ -42,6 +46,9 @@ struct HouseTable {
 
   // The house `number` with its seats, or null when it has no limit.
   [[nodiscard]] const House* find(std::int32_t number) const;
+  // The first problem that leaves the seats of house `number` unknown: a
+  // line that names it, or one that names no house; null when there is none.
+  [[nodiscard]] const HouseProblem* problemOf(std::int32_t number) const;
 };
 
 // The most bytes houses.txt may take: it is a short list typed by hand.
@@ -53,7 +60,8 @@ HouseTable readHouses(const std::string& path);
 // Takes the house table from its text.
 HouseTable parseHouses(std::string_view text);
 
-// The seats of the houses of a house table, by house number.
+// The seats of the open houses of a house table, by house number: a closed
+// house has no seats to count against, as one with no limit.
 class SeatsByHouse {
  public:
   explicit SeatsByHouse(const HouseTable& table);
@@ -64,7 +72,8 @@ class SeatsByHouse {
   std::vector<std::pair<std::int32_t, std::uint32_t>> sorted_;
 };
 
-// The house table's name beside the ticket file `ticketFile`.
+// The house table's name beside the ticket file `ticketFile`; where that is
+// a symbolic link, beside the file it leads to, the box office's own.
 std::string housesBeside(const std::string& ticketFile);
 
 #endif  // VELVARIN_TICKETS_HOUSES_H_

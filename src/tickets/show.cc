@@ -4,17 +4,6 @@
 
 #include "text/white_space.h"
 
-namespace {
-
-// `text` less the white space around it.
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isWhiteSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isWhiteSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
-
 std::optional<std::int32_t> dayNumber(std::string_view date) {
   date = trimmed(date);
   auto digits = [&](std::size_t at, std::size_t count) -> std::optional<int> {

@@ -60,12 +60,6 @@ std::string shownTyped(std::string_view text) {
   return out;
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isWhiteSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isWhiteSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::string_view nextWord(std::string_view& text) {
   while (!text.empty() && isWhiteSpace(text.front())) text.remove_prefix(1);
   std::size_t end = 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/white_space.h"
+
 // The most bytes such a file may take: it is a short list typed by hand.
 constexpr std::size_t kMostTypedBytes = std::size_t{1} << 20;
 
@@ -25,9 +27,6 @@ std::string typedFileError(int error);
 // A hand-typed text in a message: its first bytes, with those a terminal
 // would act on shown as '?'.
 std::string shownTyped(std::string_view text);
-
-// `text` without the white space around it.
-std::string_view trimmed(std::string_view text);
 
 // The next word of `text`, taken off its front with the white space before.
 std::string_view nextWord(std::string_view& text);

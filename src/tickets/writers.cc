@@ -25,7 +25,7 @@
 
 #include "tickets/houses.h"
 #include "tickets/record_stream.h"
-#include "tickets/show.h"
+#include "tickets/seat_count.h"
 #include "tickets/ticket_file.h"
 #include "tickets/unique_fd.h"
 
@@ -344,22 +344,11 @@ struct FileEnd {
 std::optional<FileEnd> readEnd(int fd, off_t size, const movRecord* show) {
   FileEnd end;
   if (size == 0) return end;
-  // A booking longer than a block comes cut, with the first 4 KiB of each
-  // line: more than a date or a number holds. The pass holds a block,
-  // whatever the file holds.
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
-  RecordStream stream(fd, kBlock, kBlock);
+  RecordStream stream(fd, kCountBlock, kCountBlock);
   if (show == nullptr) {
     stream.skipToEnd();
   } else {
-    // Every booking of the show counts, however the file spells it.
-    const std::string_view date{show->schedule, strnlen(show->schedule, sizeof show->schedule)};
-    const ShowKey key{dayNumber(date).value_or(0), show->time, show->houseNo};
-    const std::string canonical = dateText(key.day);
-    while (const RawRecord* r = stream.readRecord(Field::date, canonical)) {
-      const std::optional<Seated> seated = seatedIn(*r);
-      if (seated && seated->show == key) end.taken += seated->guests;
-    }
+    end.taken = countGuests(stream, showOf(*show));
   }
   char last = 0;
   if (stream.failed() || pread(fd, &last, 1, size - 1) != 1) return std::nullopt;

@@ -2,6 +2,7 @@
 // written, one problem a line as FILE:LINE: message, in line order.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -274,24 +275,42 @@ class Checker {
   std::size_t errors_ = 0;
 };
 
+// The house table, its problems told first as check's own: the checks of the
+// shows rest on it. One that exists but cannot be read is such a problem, as
+// the console sells nothing beside it, and leaves every house without a
+// limit here. Null, and said, when a table that --houses names is missing.
+std::optional<HouseTable> housesChecked(const AdminRun& run, bool& found) {
+  const std::string path = run.housesFile();
+  HouseTable table = readHouses(path);
+  if (table.error == ENOENT && !run.houses.empty()) {
+    run.say(path + ": " + typedFileError(table.error));
+    return std::nullopt;
+  }
+  if (table.error != 0 && table.error != ENOENT) {
+    run.out << path << ": " << typedFileError(table.error) << '\n';
+    found = true;
+    return HouseTable{};
+  }
+  for (const HouseProblem& problem : table.problems) {
+    run.out << path << ':' << std::to_string(problem.line) << ": " << problem.message << '\n';
+    found = true;
+  }
+  return table;
+}
+
 }  // namespace
 
 int checkFile(const AdminRun& run, bool duplicates) {
   UniqueFd fd = run.openForReading();
   if (!fd.isOpen()) return 2;
-  const std::optional<HouseTable> houses = run.readHouseTable(false);
+  bool housesFound = false;
+  const std::optional<HouseTable> houses = housesChecked(run, housesFound);
   if (!houses) return 2;
-  // The house table's problems come first: the checks of the shows rest
-  // on it.
-  const std::string housesFile = run.housesFile();
-  for (const HouseProblem& problem : houses->problems) {
-    run.out << housesFile << ':' << std::to_string(problem.line) << ": " << problem.message << '\n';
-  }
   Checker checker(run, duplicates, *houses);
   RecordStream stream(fd.get());
   stream.onGap([&](std::string_view piece, std::uint64_t line) { checker.gap(piece, line); });
   while (const RawRecord* r = stream.readRecord()) checker.record(*r);
   if (stream.failed()) return run.fileError(EIO);
   checker.end();
-  return run.finish(checker.found() || !houses->problems.empty() ? 1 : 0);
+  return run.finish(checker.found() || housesFound ? 1 : 0);
 }

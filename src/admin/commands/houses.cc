@@ -1,4 +1,6 @@
 // houses: the house table, as houses.txt gives it.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -11,7 +13,12 @@
 
 int listHouses(const AdminRun& run, Format how) {
   const std::optional<HouseTable> houses = run.readHouseTable(true);
-  if (!houses) return 2;
+  if (!houses) {
+    // A table that is there but cannot be read is a problem of the table,
+    // as a bad line is: the console sells nothing beside it.
+    struct stat st {};
+    return lstat(run.housesFile().c_str(), &st) == 0 ? 1 : 2;
+  }
   if (houses->error != 0) {
     // Missing at its usual place: with no table there is nothing to show.
     run.say(run.housesFile() + ": " + std::strerror(houses->error));
