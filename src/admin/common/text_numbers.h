@@ -1,5 +1,5 @@
-// Texts numbered in the order first met, as a command gathers movies,
-// dates or groups of a report.
+// Texts numbered in the order first met, as a command gathers movies or
+// the groups of a report.
 #ifndef VELVARIN_ADMIN_COMMON_TEXT_NUMBERS_H_
 #define VELVARIN_ADMIN_COMMON_TEXT_NUMBERS_H_
 
@@ -23,7 +23,6 @@ class TextNumbers {
     return number;
   }
   [[nodiscard]] std::string_view text(std::uint32_t number) const { return texts_[number]; }
-  [[nodiscard]] std::size_t size() const { return texts_.size(); }
 
  private:
   std::deque<std::string> texts_;
