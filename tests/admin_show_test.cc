@@ -50,7 +50,47 @@ class AdminShows : public ScratchDirTest {
 
 const std::string kHouses = "# house seats name\n3 6 Big\n4 2\n";
 
-TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsOnceAtTheBookingThatDoesIt) {
+// Each booking past a show's seats is named where it stands; the show's
+// total, known only at the end, follows the rest.
+TEST_F(AdminShows, CheckTellsEveryBookingPastAShowsSeatsAndTheShowsTotal) {
+  const std::string kTen = "3 10\n4 2\n";
+  const Case cases[] = {
+      {"8, 6 and 4 guests in 10 seats",
+       booking("1", "IT", "8") + booking("2", "IT", "6") + booking("3", "IT", "4"),
+       kTen,
+       {"check"},
+       "ticket.txt:11: booking 2 takes show 24-12-2026 1930 house 3 past its 10 seats by 4 guests\n"
+       "ticket.txt:21: booking 3 adds 4 guests to show 24-12-2026 1930 house 3 past its 10 seats\n"
+       "ticket.txt:11: show 24-12-2026 1930 house 3 sold past its 10 seats: 18 guests of 10, 8 "
+       "over\n",
+       "",
+       1,
+       {}},
+      // Bookings that take no seat are past nothing; totals come in the
+      // order the shows went past their seats.
+      {"two shows, interleaved, with bookings of no seat",
+       booking("1", "IT", "2", "4") + booking("2", "IT", "9") + booking("3", "IT", "0", "4") +
+           booking("4", "IT", "1", "4") + booking("5", "IT", "2") + booking("6", "IT", "-1") +
+           booking("x\x1b", "IT", "1", "4"),
+       kTen,
+       {"check"},
+       "ticket.txt:31: booking 4 takes show 24-12-2026 1930 house 4 past its 2 seats by 1 guest\n"
+       "ticket.txt:41: booking 5 takes show 24-12-2026 1930 house 3 past its 10 seats by 1 guest\n"
+       "ticket.txt:51: guests '-1' take no seat of show 24-12-2026 1930 house 3: counted as none\n"
+       "ticket.txt:61: booking number 'x^[' is not 1 to 9999 in plain decimal\n"
+       "ticket.txt:61: booking 'x^[' adds 1 guest to show 24-12-2026 1930 house 4 past its 2 "
+       "seats\n"
+       "ticket.txt:31: show 24-12-2026 1930 house 4 sold past its 2 seats: 4 guests of 2, 2 over\n"
+       "ticket.txt:41: show 24-12-2026 1930 house 3 sold past its 10 seats: 11 guests of 10, 1 "
+       "over\n",
+       "",
+       1,
+       {}},
+  };
+  for (const Case& c : cases) expect(c);
+}
+
+TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsAtTheBookingsThatDoIt) {
   const Case cases[] = {
       {"exactly the seats are fine",
        booking("1", "IT", "2") + booking("2", "IT", "4"),
@@ -65,9 +105,12 @@ TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsOnceAtTheBookingThatDoesIt) {
            booking("4", "IT", "x") + booking("5", "IT", "9"),
        kHouses,
        {"check"},
-       "ticket.txt:21: booking takes show 24-12-2026 1930 house 3 past its 6 seats by 3 guests\n"
+       "ticket.txt:21: booking 3 takes show 24-12-2026 1930 house 3 past its 6 seats by 3 guests\n"
        "ticket.txt:31: booking not followed by exactly one empty line\n"
-       "ticket.txt:37: number of guests 'x' is not a 32-bit integer in plain decimal\n",
+       "ticket.txt:37: number of guests 'x' is not a 32-bit integer in plain decimal\n"
+       "ticket.txt:42: booking 5 adds 9 guests to show 24-12-2026 1930 house 3 past its 6 seats\n"
+       "ticket.txt:21: show 24-12-2026 1930 house 3 sold past its 6 seats: 18 guests of 6, 12 "
+       "over\n",
        "",
        1,
        {}},
@@ -77,7 +120,9 @@ TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsOnceAtTheBookingThatDoesIt) {
        kHouses,
        {"check"},
        "ticket.txt:1: guests '-2' take no seat of show 24-12-2026 1930 house 3: counted as none\n"
-       "ticket.txt:11: booking takes show 24-12-2026 1930 house 3 past its 6 seats by 2 guests\n",
+       "ticket.txt:11: booking 2 takes show 24-12-2026 1930 house 3 past its 6 seats by 2 guests\n"
+       "ticket.txt:21: booking 3 adds 1 guest to show 24-12-2026 1930 house 3 past its 6 seats\n"
+       "ticket.txt:11: show 24-12-2026 1930 house 3 sold past its 6 seats: 9 guests of 6, 3 over\n",
        "",
        1,
        {}},
@@ -87,7 +132,8 @@ TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsOnceAtTheBookingThatDoesIt) {
            booking("5", "IT", "2", "3"),
        kHouses,
        {"check"},
-       "ticket.txt:31: booking takes show 24-12-2026 1930 house 4 past its 2 seats by 1 guest\n",
+       "ticket.txt:31: booking 4 takes show 24-12-2026 1930 house 4 past its 2 seats by 1 guest\n"
+       "ticket.txt:31: show 24-12-2026 1930 house 4 sold past its 2 seats: 3 guests of 2, 1 over\n",
        "",
        1,
        {}},
@@ -114,11 +160,15 @@ TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsOnceAtTheBookingThatDoesIt) {
            booking("4", "IT", "5", "3", "0930") + booking("5", "Zootopia", "1"),
        kHouses,
        {"check"},
-       "ticket.txt:11: booking takes show 24-12-2026 1930 house 3 past its 6 seats by 4 guests\n"
+       "ticket.txt:11: booking 2 takes show 24-12-2026 1930 house 3 past its 6 seats by 4 guests\n"
        "ticket.txt:16: number of guests '+5' is not a 32-bit integer in plain decimal\n"
+       "ticket.txt:21: booking 3 adds 5 guests to show 24-12-2026 1930 house 3 past its 6 seats\n"
        "ticket.txt:27: house number '03' is not a 32-bit integer in plain decimal\n"
        "ticket.txt:35: show time '0930' is not 1000 to 2300 in plain decimal\n"
-       "ticket.txt:41: show 24-12-2026 1930 house 3 also shows 'Zootopia' besides 'IT' (line 1)\n",
+       "ticket.txt:41: show 24-12-2026 1930 house 3 also shows 'Zootopia' besides 'IT' (line 1)\n"
+       "ticket.txt:41: booking 5 adds 1 guest to show 24-12-2026 1930 house 3 past its 6 seats\n"
+       "ticket.txt:11: show 24-12-2026 1930 house 3 sold past its 6 seats: 16 guests of 6, 10 "
+       "over\n",
        "",
        1,
        {}},
@@ -171,8 +221,10 @@ TEST_F(AdminShows, CheckTellsAShowOfTwoMoviesOnceAtTheFirstOther) {
        {"check"},
        "ticket.txt:11: booking number '02' is not 1 to 9999 in plain decimal\n"
        "ticket.txt:11: show 24-12-2026 1930 house 3 also shows 'B^M' besides 'A' (line 1)\n"
-       "ticket.txt:11: booking takes show 24-12-2026 1930 house 3 past its 6 seats by 1 guest\n"
-       "ticket.txt:13: line ends in CR\n",
+       "ticket.txt:11: booking 02 takes show 24-12-2026 1930 house 3 past its 6 seats by 1 guest\n"
+       "ticket.txt:13: line ends in CR\n"
+       "ticket.txt:21: booking 3 adds 1 guest to show 24-12-2026 1930 house 3 past its 6 seats\n"
+       "ticket.txt:11: show 24-12-2026 1930 house 3 sold past its 6 seats: 8 guests of 6, 2 over\n",
        "",
        1,
        {}},
@@ -265,14 +317,16 @@ TEST_F(AdminShows, CheckTellsTheHouseTableFirst) {
   };
   for (const Case& c : cases) expect(c);
   writeFile("rooms.txt", "3 2\n");
-  expect({"the table --houses names",
-          booking("1", "IT", "3"),
-          kHouses,
-          {"--houses", "rooms.txt", "check"},
-          "ticket.txt:1: booking takes show 24-12-2026 1930 house 3 past its 2 seats by 1 guest\n",
-          "",
-          1,
-          {}});
+  expect(
+      {"the table --houses names",
+       booking("1", "IT", "3"),
+       kHouses,
+       {"--houses", "rooms.txt", "check"},
+       "ticket.txt:1: booking 1 takes show 24-12-2026 1930 house 3 past its 2 seats by 1 guest\n"
+       "ticket.txt:1: show 24-12-2026 1930 house 3 sold past its 2 seats: 3 guests of 2, 1 over\n",
+       "",
+       1,
+       {}});
 }
 
 // A house table that is there but cannot be read is a problem, as the
