@@ -746,8 +746,7 @@ TEST_F(AdminShows, AmendKeepsAShowWithinItsSeatsAndToOneMovie) {
 TEST_F(AdminShows, AmendRefusesWhereTheSeatsCannotBeKnown) {
   const std::string file = booking("1", "IT", "2") + booking("2", "IT", "2", "4");
   const std::string unknown =
-      "velvarin-admin: the seats of house 3 cannot be known, for the house table has problems" +
-      kUnforced;
+      "velvarin-admin: the seats of house 3 cannot be known: houses.txt:2: ";
   const std::string unread =
       "velvarin-admin: the seats of the booking's show cannot be counted without the house "
       "table" +
@@ -761,11 +760,11 @@ TEST_F(AdminShows, AmendRefusesWhereTheSeatsCannotBeKnown) {
       {"a house listed twice",
        "3 100\n3 100\n",
        {"amend", "1", "guests=3"},
-       unknown + "velvarin-admin: houses.txt:2: house 3 is listed twice (first on line 1)\n"},
+       unknown + "house 3 is listed twice (first on line 1)" + kUnforced},
       {"a line that names no house",
        "3 100\nx 5\n",
        {"amend", "2", "house=3"},
-       unknown + "velvarin-admin: houses.txt:2: house 'x' is not a number within 32 bits\n"},
+       unknown + "house 'x' is not a number within 32 bits" + kUnforced},
       {"a table that cannot be read",
        {},
        {"amend", "1", "date=25-12-2026"},

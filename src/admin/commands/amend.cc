@@ -149,22 +149,11 @@ bool touchesSeats(const std::vector<FieldChange>& wanted) {
 
 constexpr std::string_view kUnforced = "; nothing was changed (--force amends it all the same)";
 
-// What the house table tells of a house's seats.
-struct HouseSeats {
-  bool known = true;                   // false: a bad line of the table may name it
-  std::optional<std::uint32_t> seats;  // null: no limit
-};
-
-HouseSeats seatsOf(const HouseTable& houses, std::int32_t house) {
-  // Every bad line but one that names no house names one of `doubtful`.
-  const bool namesNone = houses.problems.size() > houses.doubtful.size();
-  if (namesNone ||
-      std::find(houses.doubtful.begin(), houses.doubtful.end(), house) != houses.doubtful.end()) {
-    return {false, std::nullopt};
-  }
+// The seats of `house` in the house table: null for no limit.
+std::optional<std::uint32_t> seatsOf(const HouseTable& houses, std::int32_t house) {
   const House* listed = houses.find(house);
-  if (listed == nullptr) return {};
-  return {true, listed->seats};
+  if (listed == nullptr) return std::nullopt;
+  return listed->seats;
 }
 
 // The other bookings of a show, as the file holds them.
@@ -222,15 +211,14 @@ bool keepsItsShow(const AdminRun& run, const HouseTable& houses, int fd, const M
   const std::int32_t guests = seatsTaken(guestsText);
   const bool more = moved || guests > seatsTaken(field(*before, Field::guests));
   const bool counted = moved || changesAny(wanted, {Field::guests});
-  const HouseSeats house = seatsOf(houses, show->house);
-  if (touchesSeats(wanted) && !house.known) {
+  if (const HouseProblem* problem = houses.problemOf(show->house);
+      problem != nullptr && touchesSeats(wanted)) {
     run.say("the seats of house " + std::to_string(show->house) +
-            " cannot be known, for the house table has problems" + std::string(kUnforced));
-    for (const HouseProblem& problem : houses.problems) {
-      run.say(run.housesFile() + ":" + std::to_string(problem.line) + ": " + problem.message);
-    }
+            " cannot be known: " + run.housesFile() + ":" + std::to_string(problem->line) + ": " +
+            problem->message + std::string(kUnforced));
     return false;
   }
+  const std::optional<std::uint32_t> seats = seatsOf(houses, show->house);
   const std::optional<ShowHolds> holds = holdsOf(fd, *show, m.line, movie);
   if (!holds) {
     (void)run.fileError(EIO);
@@ -238,12 +226,12 @@ bool keepsItsShow(const AdminRun& run, const HouseTable& houses, int fd, const M
   }
   bool kept = true;
   const std::string name = showName(*show);
-  if (house.seats && counted && showNumber(guestsText).value_or(0) < 0) {
+  if (seats && counted && showNumber(guestsText).value_or(0) < 0) {
     run.say("guests " + quoted(guestsText) + " cannot be counted against the seats of show " +
             name + std::string(kUnforced));
     kept = false;
-  } else if (house.seats && more && holds->guests + guests > *house.seats) {
-    const std::int64_t left = std::max<std::int64_t>(*house.seats - holds->guests, 0);
+  } else if (seats && more && holds->guests + guests > *seats) {
+    const std::int64_t left = std::max<std::int64_t>(*seats - holds->guests, 0);
     run.say("not enough seats! " + std::to_string(left) + (left == 1 ? " seat" : " seats") +
             " left for show " + name + std::string(kUnforced));
     kept = false;
