@@ -50,7 +50,47 @@ class AdminShows : public ScratchDirTest {
 
 const std::string kHouses = "# house seats name\n3 6 Big\n4 2\n";
 
-TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsOnceAtTheBookingThatDoesIt) {
+// Each booking past a show's seats is named where it stands; the show's
+// total, known only at the end, follows the rest.
+TEST_F(AdminShows, CheckTellsEveryBookingPastAShowsSeatsAndTheShowsTotal) {
+  const std::string kTen = "3 10\n4 2\n";
+  const Case cases[] = {
+      {"8, 6 and 4 guests in 10 seats",
+       booking("1", "IT", "8") + booking("2", "IT", "6") + booking("3", "IT", "4"),
+       kTen,
+       {"check"},
+       "ticket.txt:11: booking 2 takes show 24-12-2026 1930 house 3 past its 10 seats by 4 guests\n"
+       "ticket.txt:21: booking 3 adds 4 guests to show 24-12-2026 1930 house 3 past its 10 seats\n"
+       "ticket.txt:11: show 24-12-2026 1930 house 3 sold past its 10 seats: 18 guests of 10, 8 "
+       "over\n",
+       "",
+       1,
+       {}},
+      // Bookings that take no seat are past nothing; totals come in the
+      // order the shows went past their seats.
+      {"two shows, interleaved, with bookings of no seat",
+       booking("1", "IT", "2", "4") + booking("2", "IT", "9") + booking("3", "IT", "0", "4") +
+           booking("4", "IT", "1", "4") + booking("5", "IT", "2") + booking("6", "IT", "-1") +
+           booking("x\x1b", "IT", "1", "4"),
+       kTen,
+       {"check"},
+       "ticket.txt:31: booking 4 takes show 24-12-2026 1930 house 4 past its 2 seats by 1 guest\n"
+       "ticket.txt:41: booking 5 takes show 24-12-2026 1930 house 3 past its 10 seats by 1 guest\n"
+       "ticket.txt:51: guests '-1' take no seat of show 24-12-2026 1930 house 3: counted as none\n"
+       "ticket.txt:61: booking number 'x^[' is not 1 to 9999 in plain decimal\n"
+       "ticket.txt:61: booking 'x^[' adds 1 guest to show 24-12-2026 1930 house 4 past its 2 "
+       "seats\n"
+       "ticket.txt:31: show 24-12-2026 1930 house 4 sold past its 2 seats: 4 guests of 2, 2 over\n"
+       "ticket.txt:41: show 24-12-2026 1930 house 3 sold past its 10 seats: 11 guests of 10, 1 "
+       "over\n",
+       "",
+       1,
+       {}},
+  };
+  for (const Case& c : cases) expect(c);
+}
+
+TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsAtTheBookingsThatDoIt) {
   const Case cases[] = {
       {"exactly the seats are fine",
        booking("1", "IT", "2") + booking("2", "IT", "4"),
@@ -65,9 +105,12 @@ TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsOnceAtTheBookingThatDoesIt) {
            booking("4", "IT", "x") + booking("5", "IT", "9"),
        kHouses,
        {"check"},
-       "ticket.txt:21: booking takes show 24-12-2026 1930 house 3 past its 6 seats by 3 guests\n"
+       "ticket.txt:21: booking 3 takes show 24-12-2026 1930 house 3 past its 6 seats by 3 guests\n"
        "ticket.txt:31: booking not followed by exactly one empty line\n"
-       "ticket.txt:37: number of guests 'x' is not a 32-bit integer in plain decimal\n",
+       "ticket.txt:37: number of guests 'x' is not a 32-bit integer in plain decimal\n"
+       "ticket.txt:42: booking 5 adds 9 guests to show 24-12-2026 1930 house 3 past its 6 seats\n"
+       "ticket.txt:21: show 24-12-2026 1930 house 3 sold past its 6 seats: 18 guests of 6, 12 "
+       "over\n",
        "",
        1,
        {}},
@@ -77,7 +120,9 @@ TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsOnceAtTheBookingThatDoesIt) {
        kHouses,
        {"check"},
        "ticket.txt:1: guests '-2' take no seat of show 24-12-2026 1930 house 3: counted as none\n"
-       "ticket.txt:11: booking takes show 24-12-2026 1930 house 3 past its 6 seats by 2 guests\n",
+       "ticket.txt:11: booking 2 takes show 24-12-2026 1930 house 3 past its 6 seats by 2 guests\n"
+       "ticket.txt:21: booking 3 adds 1 guest to show 24-12-2026 1930 house 3 past its 6 seats\n"
+       "ticket.txt:11: show 24-12-2026 1930 house 3 sold past its 6 seats: 9 guests of 6, 3 over\n",
        "",
        1,
        {}},
@@ -87,7 +132,8 @@ TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsOnceAtTheBookingThatDoesIt) {
            booking("5", "IT", "2", "3"),
        kHouses,
        {"check"},
-       "ticket.txt:31: booking takes show 24-12-2026 1930 house 4 past its 2 seats by 1 guest\n",
+       "ticket.txt:31: booking 4 takes show 24-12-2026 1930 house 4 past its 2 seats by 1 guest\n"
+       "ticket.txt:31: show 24-12-2026 1930 house 4 sold past its 2 seats: 3 guests of 2, 1 over\n",
        "",
        1,
        {}},
@@ -114,11 +160,15 @@ TEST_F(AdminShows, CheckTellsAShowSoldPastItsSeatsOnceAtTheBookingThatDoesIt) {
            booking("4", "IT", "5", "3", "0930") + booking("5", "Zootopia", "1"),
        kHouses,
        {"check"},
-       "ticket.txt:11: booking takes show 24-12-2026 1930 house 3 past its 6 seats by 4 guests\n"
+       "ticket.txt:11: booking 2 takes show 24-12-2026 1930 house 3 past its 6 seats by 4 guests\n"
        "ticket.txt:16: number of guests '+5' is not a 32-bit integer in plain decimal\n"
+       "ticket.txt:21: booking 3 adds 5 guests to show 24-12-2026 1930 house 3 past its 6 seats\n"
        "ticket.txt:27: house number '03' is not a 32-bit integer in plain decimal\n"
        "ticket.txt:35: show time '0930' is not 1000 to 2300 in plain decimal\n"
-       "ticket.txt:41: show 24-12-2026 1930 house 3 also shows 'Zootopia' besides 'IT' (line 1)\n",
+       "ticket.txt:41: show 24-12-2026 1930 house 3 also shows 'Zootopia' besides 'IT' (line 1)\n"
+       "ticket.txt:41: booking 5 adds 1 guest to show 24-12-2026 1930 house 3 past its 6 seats\n"
+       "ticket.txt:11: show 24-12-2026 1930 house 3 sold past its 6 seats: 16 guests of 6, 10 "
+       "over\n",
        "",
        1,
        {}},
@@ -171,8 +221,10 @@ TEST_F(AdminShows, CheckTellsAShowOfTwoMoviesOnceAtTheFirstOther) {
        {"check"},
        "ticket.txt:11: booking number '02' is not 1 to 9999 in plain decimal\n"
        "ticket.txt:11: show 24-12-2026 1930 house 3 also shows 'B^M' besides 'A' (line 1)\n"
-       "ticket.txt:11: booking takes show 24-12-2026 1930 house 3 past its 6 seats by 1 guest\n"
-       "ticket.txt:13: line ends in CR\n",
+       "ticket.txt:11: booking 02 takes show 24-12-2026 1930 house 3 past its 6 seats by 1 guest\n"
+       "ticket.txt:13: line ends in CR\n"
+       "ticket.txt:21: booking 3 adds 1 guest to show 24-12-2026 1930 house 3 past its 6 seats\n"
+       "ticket.txt:11: show 24-12-2026 1930 house 3 sold past its 6 seats: 8 guests of 6, 2 over\n",
        "",
        1,
        {}},
@@ -265,14 +317,16 @@ TEST_F(AdminShows, CheckTellsTheHouseTableFirst) {
   };
   for (const Case& c : cases) expect(c);
   writeFile("rooms.txt", "3 2\n");
-  expect({"the table --houses names",
-          booking("1", "IT", "3"),
-          kHouses,
-          {"--houses", "rooms.txt", "check"},
-          "ticket.txt:1: booking takes show 24-12-2026 1930 house 3 past its 2 seats by 1 guest\n",
-          "",
-          1,
-          {}});
+  expect(
+      {"the table --houses names",
+       booking("1", "IT", "3"),
+       kHouses,
+       {"--houses", "rooms.txt", "check"},
+       "ticket.txt:1: booking 1 takes show 24-12-2026 1930 house 3 past its 2 seats by 1 guest\n"
+       "ticket.txt:1: show 24-12-2026 1930 house 3 sold past its 2 seats: 3 guests of 2, 1 over\n",
+       "",
+       1,
+       {}});
 }
 
 // A house table that is there but cannot be read is a problem, as the
@@ -579,6 +633,168 @@ TEST_F(AdminShows, CancelOfSeveralNumbersRemovesThemAllOrNone) {
        a + b + c + booking("4", "IT", "1")},
   };
   for (const Case& c : cases) expect(c);
+}
+
+const std::string kUnforced = "; nothing was changed (--force amends it all the same)\n";
+
+std::string noSeats(const std::string& left) {
+  return "velvarin-admin: not enough seats! " + left + " left for show 24-12-2026 1930 house 3" +
+         kUnforced;
+}
+
+// An amend adds nothing that check would report of a show: one that would
+// is refused, saying why and changing nothing, and --force makes it all the
+// same, for check to report.
+TEST_F(AdminShows, AmendKeepsAShowWithinItsSeatsAndToOneMovie) {
+  // Show 24-12-2026 1930 in house 3 holds 8 guests of its 10 seats, for IT;
+  // the other bookings of 3 guests stand a time, a day or a house away.
+  const std::string file =
+      booking("1", "IT", "5") + booking("2", "IT", "3") + booking("3", "IT", "3", "3", "2000") +
+      booking("4", "IT", "3", "3", "1930", "25-12-2026") + booking("5", "IT", "3", "4") +
+      booking("6", "Zootopia", "1", "8") + booking("7", "IT", "2", "7");
+  const std::string houses = "3 10\n4 10\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string errors;
+    std::string checkSays;  // once forced; empty: not forced
+  } refused[] = {
+      {"guests raised", {"amend", "2", "guests=6"}, noSeats("5 seats"), "past its 10 seats by 1"},
+      {"moved by its time", {"amend", "3", "time=1930"}, noSeats("2 seats"), "past its 10 seats"},
+      {"moved by its date", {"amend", "4", "date=24-12-2026"}, noSeats("2 seats"), "past its"},
+      {"moved by its house", {"amend", "5", "house=3"}, noSeats("2 seats"), "past its 10 seats"},
+      {"a second movie",
+       {"amend", "1", "movie=Zootopia"},
+       "velvarin-admin: show 24-12-2026 1930 house 3 shows 'IT' (ticket.txt:11), not 'Zootopia'" +
+           kUnforced,
+       "also shows 'IT' besides 'Zootopia'"},
+      {"moved into a show of another movie",
+       {"amend", "6", "house=3", "time=2000"},
+       "velvarin-admin: show 24-12-2026 2000 house 3 shows 'IT' (ticket.txt:21), not 'Zootopia'" +
+           kUnforced,
+       "also shows 'Zootopia' besides 'IT'"},
+      {"both at once",
+       {"amend", "6", "house=3", "guests=3"},
+       noSeats("2 seats") +
+           "velvarin-admin: show 24-12-2026 1930 house 3 shows 'IT' (ticket.txt:1), not "
+           "'Zootopia'" +
+           kUnforced,
+       "past its 10 seats"},
+      {"guests fewer than none in a house with seats",
+       {"amend", "7", "house=3", "guests=-1"},
+       "velvarin-admin: guests '-1' cannot be counted against the seats of show 24-12-2026 1930 "
+       "house 3" +
+           kUnforced,
+       "take no seat"},
+      {"a dry run", {"amend", "2", "guests=6", "--dry-run"}, noSeats("5 seats"), ""},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    writeFile("ticket.txt", file);
+    writeFile("houses.txt", houses);
+    ProgramRun run = runAdmin(dir_.string(), c.args);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(readFile("ticket.txt"), file);
+    if (c.checkSays.empty()) continue;
+    std::vector<std::string> forced = c.args;
+    forced.emplace_back("--force");
+    run = runAdmin(dir_.string(), forced);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 0);
+    ProgramRun check = runAdmin(dir_.string(), {"check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.output.find(c.checkSays), std::string::npos) << check.output;
+  }
+
+  const std::vector<std::string> kept[] = {
+      // Its own 3 guests give way to the 5.
+      {"amend", "2", "guests=5"},
+      {"amend", "1", "guests=4"},
+      {"amend", "7", "house=3"},         // the last 2 seats, for IT
+      {"amend", "6", "guests=99"},       // house 7 has no seats to count
+      {"amend", "3", "movie=Zootopia"},  // alone in its show
+      {"amend", "1", "customer=Bo", "fee=1"},
+  };
+  for (const std::vector<std::string>& args : kept) {
+    SCOPED_TRACE(args[2]);
+    writeFile("ticket.txt", file);
+    ProgramRun run = runAdmin(dir_.string(), args);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(readFile("ticket.txt"), file);
+    EXPECT_EQ(runAdmin(dir_.string(), {"check"}).output, "");
+  }
+
+  // A show sold past its seats already may get seats back, and keeps
+  // the rest of its bookings' changes that add nothing.
+  const std::string over = booking("1", "IT", "8") + booking("2", "IT", "6");
+  for (const char* change : {"guests=5", "guests=6", "fee=1"}) {
+    SCOPED_TRACE(change);
+    writeFile("ticket.txt", over);
+    ProgramRun run = runAdmin(dir_.string(), {"amend", "2", change});
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, 0);
+  }
+  writeFile("ticket.txt", over);
+  EXPECT_EQ(runAdmin(dir_.string(), {"amend", "2", "guests=7"}).errors, noSeats("2 seats"));
+}
+
+// Where the house table cannot tell a house's seats, an amend that would
+// count them is refused unless forced.
+TEST_F(AdminShows, AmendRefusesWhereTheSeatsCannotBeKnown) {
+  const std::string file = booking("1", "IT", "2") + booking("2", "IT", "2", "4");
+  const std::string unknown =
+      "velvarin-admin: the seats of house 3 cannot be known: houses.txt:2: ";
+  const std::string unread =
+      "velvarin-admin: the seats of the booking's show cannot be counted without the house "
+      "table" +
+      kUnforced;
+  const struct {
+    const char* name;
+    std::optional<std::string> houses;  // none: a directory
+    std::vector<std::string> args;
+    std::string errors;
+  } cases[] = {
+      {"a house listed twice",
+       "3 100\n3 100\n",
+       {"amend", "1", "guests=3"},
+       unknown + "house 3 is listed twice (first on line 1)" + kUnforced},
+      {"a line that names no house",
+       "3 100\nx 5\n",
+       {"amend", "2", "house=3"},
+       unknown + "house 'x' is not a number within 32 bits" + kUnforced},
+      {"a table that cannot be read",
+       {},
+       {"amend", "1", "date=25-12-2026"},
+       "velvarin-admin: houses.txt: Is a directory\n" + unread},
+      {"a table named that is missing",
+       "3 100\n",
+       {"--houses", "rooms.txt", "amend", "1", "time=2000"},
+       "velvarin-admin: rooms.txt: No such file or directory\n" + unread},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path("houses.txt"));
+    if (c.houses) {
+      writeFile("houses.txt", *c.houses);
+    } else {
+      std::filesystem::create_directory(path("houses.txt"));
+    }
+    writeFile("ticket.txt", file);
+    ProgramRun run = runAdmin(dir_.string(), c.args);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(readFile("ticket.txt"), file);
+    // No count is asked for a change of no seats, nor when forced.
+    std::vector<std::string> args = c.args;
+    args.back() = "fee=1";
+    EXPECT_EQ(runAdmin(dir_.string(), args).status, 0);
+    args = c.args;
+    args.emplace_back("--force");
+    EXPECT_EQ(runAdmin(dir_.string(), args).status, 0);
+  }
 }
 
 }  // namespace

@@ -361,4 +361,51 @@ TEST_F(SeatRaces, OperatorsSellTheLastSeatsWhileTheManagerCancels) {
   EXPECT_GE(sold, 10);
 }
 
+// The guests of every booking in the ticket file `text`, which must be
+// whole bookings.
+int guestsIn(const std::string& text) {
+  RecordCheck records = checkRecords(text);
+  EXPECT_TRUE(records.ok) << records.why;
+  int guests = 0;
+  for (const std::string& r : records.records) {
+    // The sixth line of a booking holds its guests.
+    std::size_t at = 0;
+    for (int line = 0; line < 5; ++line) at = r.find('\n', at) + 1;
+    guests += std::stoi(r.substr(at));
+  }
+  return guests;
+}
+
+// Promise: a manager raising a booking's guests, and lowering them again,
+// while operators sell the last seats of its show, never takes the show
+// past them: each raise is counted against the file as it then stands.
+TEST_F(SeatRaces, OperatorsSellWhileTheManagerRaisesGuests) {
+  const int seats = 100;
+  writeFile("houses.txt", "-3 " + std::to_string(seats) + " Studio\n");
+  std::string before;
+  for (int n = 5001; n <= 5040; ++n) before += record(std::to_string(n), "Early");
+  writeFile("ticket.txt", before);
+  OperatorsAtWork selling(dir_.string(), 4, 40);
+  for (int round = 0; round < 60; ++round) {
+    // Down again every other round, so that the operators and the next
+    // raise vie for the seats it frees.
+    const bool raise = round % 2 == 0;
+    ProgramRun run = runAdmin(dir_.string(), {"amend", "5001", raise ? "guests=12" : "guests=2"});
+    if (run.status != 0) {
+      EXPECT_TRUE(raise);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.errors.rfind("velvarin-admin: not enough seats! ", 0), 0) << run.errors;
+    }
+    // A rewrite is whole when it is in place: the file is read between.
+    EXPECT_LE(guestsIn(readFile("ticket.txt").value_or("")), seats) << "round " << round;
+  }
+  selling.finish();
+
+  EXPECT_LE(guestsIn(readFile("ticket.txt").value_or("")), seats);
+  // Nothing for check to report: no show past its seats, no booking torn.
+  const ProgramRun check = runAdmin(dir_.string(), {"check"});
+  EXPECT_EQ(check.output, "");
+  EXPECT_EQ(check.status, 0);
+}
+
 }  // namespace

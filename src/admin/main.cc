@@ -212,6 +212,9 @@ int run(int argc, char** argv) {
       ->required();
   bool amendDryRun = false;
   amend->add_flag("--dry-run", amendDryRun, "show the booking as it would stand; change nothing");
+  bool amendForce = false;
+  amend->add_flag("--force", amendForce,
+                  "amend it even past its show's seats, or into a show of another movie");
   addFormat(amend, amendFormat);
 
   std::vector<std::string> closeShowKey;
@@ -324,8 +327,8 @@ int run(int argc, char** argv) {
                          kFormats.at(cancelFormat));
   }
   if (amend->parsed()) {
-    return amendBooking(run, amendNumber, pickOf(amendAt, amendLine, false), changes, amendDryRun,
-                        kFormats.at(amendFormat));
+    return amendBooking(run, amendNumber, pickOf(amendAt, amendLine, false), changes,
+                        {amendDryRun, amendForce}, kFormats.at(amendFormat));
   }
   if (check->parsed()) return checkFile(run, duplicates);
   if (repair->parsed()) return repairFile(run, repairDryRun);

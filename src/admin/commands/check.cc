@@ -30,12 +30,30 @@ static_assert(kEarliestTime >= 1000 && kLatestTime <= 9999 && packed(1930) == 0x
 // What check keeps of a show while it reads on: little, as it is looked up
 // once a booking.
 struct ShowState {
-  std::int64_t seatsLeft = 0;  // the house's seats less the guests so far
+  std::int64_t seatsLeft = 0;  // the house's seats less the guests so far; below 0 once past them
   std::uint64_t line = 0;      // of the show's first booking
   std::uint32_t movie = 0;     // the first booking's, in the movies met
   bool mixed = false;          // a second movie is told
-  bool over = false;           // selling past the seats is told, or the house has no limit
+  bool limited = false;        // the house table gives the house its seats
 };
+
+// A show sold past its seats, and the booking that took it past them.
+struct Oversold {
+  ShowKey show;
+  std::uint64_t line = 0;
+};
+
+// "1 guest", "3 guests".
+std::string guestsText(std::int64_t guests) {
+  return std::to_string(guests) + (guests == 1 ? " guest" : " guests");
+}
+
+// "booking 42" as a message names a booking; a number velvarin would not
+// write is quoted.
+std::string bookingNamed(std::string_view number) {
+  return "booking " +
+         (allDigits(number) && number.size() <= 10 ? std::string(number) : quoted(number));
+}
 
 // Checks records in file order and says what it finds at once.
 class Checker {
@@ -92,7 +110,7 @@ class Checker {
     if (plain && valuesFine && !duplicates_) {
       // A booking as velvarin writes it: nothing to say but of its show,
       // whose numbers are read already.
-      fill(seated, r[Field::movie], r.line);
+      fill(seated, r, r.line);
       separator_ = Expect::empty;
       lastLine_ = last;
       return;
@@ -117,6 +135,15 @@ class Checker {
   void end() {
     if (separator_ == Expect::empty) {
       report(lastLine_, "booking not followed by exactly one empty line");
+    }
+    // A show's whole excess is known only now: told at the booking that
+    // took it past its seats, in the order those bookings stand.
+    for (const Oversold& o : oversold_) {
+      const ShowState& show = shows_.find(o.show).first;
+      const std::uint32_t seats = *seats_(o.show.house);
+      report(o.line, "show " + showName(o.show) + " sold past its " + std::to_string(seats) +
+                         " seats: " + guestsText(seats - show.seatsLeft) + " of " +
+                         std::to_string(seats) + ", " + std::to_string(-show.seatsLeft) + " over");
     }
   }
 
@@ -216,18 +243,20 @@ class Checker {
       report(r.line, "guests " + quoted(r[Field::guests]) + " take no seat of show " +
                          showName(seated->show) + ": counted as none");
     }
-    fill(*seated, r[Field::movie], r.line);
+    fill(*seated, r, r.line);
   }
 
-  // A second movie in one house at one time, or guests past the house's
-  // seats: each told once a show, at the booking that does it.
-  void fill(const Seated& seated, std::string_view movie, std::uint64_t line) {
+  // A second movie in one house at one time, told once a show at the
+  // booking that brings it; guests past the house's seats, told at each
+  // booking that takes seats past them.
+  void fill(const Seated& seated, const RawRecord& r, std::uint64_t line) {
+    const std::string_view movie = r[Field::movie];
     auto [show, made] = shows_.find(seated.show);
     if (made) {
       show.line = line;
       show.movie = movies_.numberOf(movie);
       const std::optional<std::uint32_t> seats = seats_(seated.show.house);
-      show.over = !seats;
+      show.limited = seats.has_value();
       show.seatsLeft = seats.value_or(0);
     } else if (!show.mixed && movie != movies_.text(show.movie)) {
       show.mixed = true;
@@ -235,15 +264,20 @@ class Checker {
                        quoted(movies_.text(show.movie)) + " (line " + std::to_string(show.line) +
                        ")");
     }
-    if (show.over) return;
+    if (!show.limited || seated.guests == 0) return;
+    const bool wasOver = show.seatsLeft < 0;
     show.seatsLeft -= seated.guests;
-    if (show.seatsLeft < 0) {
-      show.over = true;
-      const std::int64_t past = -show.seatsLeft;
-      report(line, "booking takes show " + showName(seated.show) + " past its " +
-                       std::to_string(*seats_(seated.show.house)) + " seats by " +
-                       std::to_string(past) + (past == 1 ? " guest" : " guests"));
+    if (show.seatsLeft >= 0) return;
+    const std::string seats = std::to_string(*seats_(seated.show.house));
+    const std::string booking = bookingNamed(r[Field::booking]);
+    if (wasOver) {
+      report(line, booking + " adds " + guestsText(seated.guests) + " to show " +
+                       showName(seated.show) + " past its " + seats + " seats");
+      return;
     }
+    oversold_.push_back({seated.show, line});
+    report(line, booking + " takes show " + showName(seated.show) + " past its " + seats +
+                     " seats by " + guestsText(-show.seatsLeft));
   }
 
   // What a field's text must be; a CR at the end is told apart.
@@ -269,7 +303,8 @@ class Checker {
   std::vector<std::uint64_t> firstUse_;  // by booking number: the line it first stands on
   SeatsByHouse seats_;
   ShowTable<ShowState> shows_;
-  TextNumbers movies_;  // the first ones
+  std::vector<Oversold> oversold_;  // in the order they went past their seats
+  TextNumbers movies_;              // the first ones
   Expect separator_ = Expect::start;
   std::uint64_t lastLine_ = 0;
   std::size_t errors_ = 0;

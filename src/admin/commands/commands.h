@@ -32,10 +32,14 @@ int cancelShow(const AdminRun& run, const ShowKey& show, bool dryRun, Format how
 // DATE TIME HOUSE. 1 when it was so already, said where `sayUnchanged`.
 int closeShows(const AdminRun& run, const std::vector<std::string>& words, bool close,
                bool sayUnchanged = true);
-// Changes fields of the booking chosen, or with `dryRun` only shows it as
-// it would stand.
+// How amend goes about it.
+struct AmendMode {
+  bool dryRun = false;  // only show the booking as it would stand
+  bool force = false;   // let it take its show past the seats, or give it a second movie
+};
+// Changes fields of the booking chosen.
 int amendBooking(const AdminRun& run, const std::string& number, Pick which,
-                 const std::vector<std::string>& changes, bool dryRun, Format how);
+                 const std::vector<std::string>& changes, AmendMode mode, Format how);
 
 int checkFile(const AdminRun& run, bool duplicates);
 

@@ -100,13 +100,9 @@ Search copyWhileFinding(int oldFd, int newFd, const Wanted& wanted, const Editor
 
 }  // namespace
 
-// Rewrites the file under the writers' lock, the chosen bookings of those
-// wanted giving way to what `change` makes of them; `refuse` says why a
-// booking that `change` could not change stays. Returns the exit status;
-// `found` tells what was found, and `old` keeps the old file open, to show
-// its bookings from.
 int changeBookings(const AdminRun& run, const Wanted& wanted, const Editor& change,
-                   const std::function<void(const Match&)>& refuse, Search& found, UniqueFd& old) {
+                   const std::function<void(const Match&)>& refuse, Search& found, UniqueFd& old,
+                   const Approval& approve) {
   Outcome result = Outcome::chosen;
   FileStatus status = rewriteTicketFile(
       run.file,
@@ -122,6 +118,12 @@ int changeBookings(const AdminRun& run, const Wanted& wanted, const Editor& chan
         if (result != Outcome::chosen) return FileStatus{ECANCELED};
         if (found.refused) {
           refuse(found.all[*found.refused]);
+          result = Outcome::problem;
+          return FileStatus{ECANCELED};
+        }
+        // Asked under the lock, of the file as it is: nobody can add to it
+        // before the new one is in place.
+        if (error == 0 && approve && !approve(oldFd, found)) {
           result = Outcome::problem;
           return FileStatus{ECANCELED};
         }

@@ -35,13 +35,18 @@ struct Edit {
 // The edit of a chosen booking, or nothing when it cannot be changed so.
 using Editor = std::function<std::optional<Edit>(const Match&)>;
 
+// Whether the change may stand, once the bookings are chosen: told the old
+// file, still locked, and what was found in it. It says why not.
+using Approval = std::function<bool(int oldFd, const Search& found)>;
+
 // Rewrites the file under the writers' lock, the chosen bookings of those
 // wanted giving way to what `change` makes of them; `refuse` says why a
-// booking that `change` could not change stays. Returns the exit status;
-// `found` tells what was found, and `old` keeps the old file open, to show
-// its bookings from.
+// booking that `change` could not change stays, and `approve`, when given,
+// may still stop the change. Returns the exit status; `found` tells what
+// was found, and `old` keeps the old file open, to show its bookings from.
 int changeBookings(const AdminRun& run, const Wanted& wanted, const Editor& change,
-                   const std::function<void(const Match&)>& refuse, Search& found, UniqueFd& old);
+                   const std::function<void(const Match&)>& refuse, Search& found, UniqueFd& old,
+                   const Approval& approve = {});
 
 // A booking as it is shown after a change: the texts of its fields, read
 // back from `fd` where they were too long to keep; nothing if that fails.
