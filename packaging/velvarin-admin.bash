@@ -36,7 +36,7 @@ _velvarin_admin() {
     list) options="--show --format --help" ;;
     find) options="--format --help" ;;
     cancel) options="--line --all --show --close --dry-run --format --help" ;;
-    amend) options="--line --dry-run --format --help" ;;
+    amend) options="--line --dry-run --force --format --help" ;;
     close | open) options="--help" ;;
     check) options="--duplicates --help" ;;
     repair) options="--dry-run --help" ;;
