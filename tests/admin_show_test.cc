@@ -370,10 +370,10 @@ TEST_F(AdminShows, ListShowListsTheBookingsOfOneShowInEveryFormat) {
        "",
        0,
        {}},
-      {"csv, the time and house typed with a sign and leading zeros",
+      {"csv, the show typed with white space, a sign and leading zeros",
        kShows,
        {},
-       {"list", "--show", "24-12-2026", "+01930", "003", "--format", "csv"},
+       {"list", "--show", " 24-12-2026\r", " +01930", "003 ", "--format", "csv"},
        "booking,customer,movie,date,time,guests,house,type,fee\r\n"
        "42,Ada,IT,24-12-2026,1930,2,3,Adult,150\r\n"
        "8,Ada,IT,24-12-2026,1930,+3,3,Adult,150\r\n"

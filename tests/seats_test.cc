@@ -274,14 +274,30 @@ TEST_F(SeatsBesideTheBoxOffice, ALinkedTicketFileTakesTheTableOfItsTarget) {
   writeFile("office/houses.txt", "-3 2 Studio\n");
   writeFile("houses.txt", "-3 100 Elsewhere\n");
   std::filesystem::create_symlink("office/ticket.txt", path("ticket.txt"));
-  EXPECT_EQ(housesBeside(path("ticket.txt")),
-            std::filesystem::canonical(path("office")).string() + "/houses.txt");
+  EXPECT_EQ(housesBeside(path("ticket.txt")), path("office/houses.txt"));
   EXPECT_EQ(housesBeside(path("office/ticket.txt")), path("office/houses.txt"));
+  // Links are followed one by one, relative ones from their own directory,
+  // to a file that need not exist yet.
+  std::filesystem::create_directory(path("till"));
+  std::filesystem::create_symlink("../ticket.txt", path("till/ticket.txt"));
+  EXPECT_TRUE(std::filesystem::equivalent(housesBeside(path("till/ticket.txt")),
+                                          path("office/houses.txt")));
+  std::filesystem::create_symlink(path("office/later.txt"), path("later.txt"));
+  EXPECT_EQ(housesBeside(path("later.txt")), path("office/houses.txt"));
 
   ProgramRun run = runVelvarin(dir_.string(), "1\n" + upToHouse("2", "1") + "n\n7\n");
   EXPECT_EQ(run.output,
             kStart + refusedAtOnce("Not enough seats! 0 seats left for this show.") + kEnd);
   EXPECT_EQ(readFile("office/ticket.txt"), record("1"));
+
+  // The first booking through a link makes the file it leads to, within the
+  // seats of the table beside that file.
+  std::filesystem::remove(path("ticket.txt"));
+  std::filesystem::create_symlink("office/new.txt", path("ticket.txt"));
+  writeFile("office/houses.txt", "-3 0 Closed\n");
+  run = runVelvarin(dir_.string(), "1\n" + upToHouse("2", "1") + "n\n7\n");
+  EXPECT_EQ(run.output, kStart + refusedAtOnce("House -3 is closed!") + kEnd);
+  EXPECT_FALSE(std::filesystem::exists(path("office/new.txt")));
 }
 
 // Promise: each booking's outcome, and the seats left before the ticket type

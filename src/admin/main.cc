@@ -37,8 +37,8 @@ CLI::Option* addFormat(CLI::App* command, std::string& value) {
       ->capture_default_str();
 }
 
-// --show DATE TIME HOUSE: DATE a calendar day, TIME and HOUSE numbers as an
-// operator types them.
+// --show DATE TIME HOUSE: a show as the ticket file may spell it, as close
+// and open take it.
 CLI::Option* addShow(CLI::App* command, std::vector<std::string>& value, const std::string& what) {
   const CLI::Validator day(
       [](const std::string& text) {
@@ -48,7 +48,7 @@ CLI::Option* addShow(CLI::App* command, std::vector<std::string>& value, const s
   auto number = [](int index) {
     return CLI::Validator(
                [](const std::string& text) {
-                 return typedInt32(text) ? std::string()
+                 return showNumber(text) ? std::string()
                                          : "'" + text + "' is not a whole number within 32 bits";
                },
                "")
@@ -119,7 +119,7 @@ std::string commandMissing(CLI::App& app) {
 
 // The show that --show names, its values checked.
 ShowKey showOf(const std::vector<std::string>& value) {
-  return {*dayNumber(value[0]), *typedInt32(value[1]), *typedInt32(value[2])};
+  return *showKeyOf(value[0], value[1], value[2]);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "tickets/houses.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
+#include <utility>
 
 #include "text/record_format.h"
 #include "tickets/typed_file.h"
@@ -99,16 +101,36 @@ HouseTable readHouses(const std::string& path) {
   return parseHouses(text);
 }
 
-std::string housesBeside(const std::string& ticketFile) {
-  std::string file = ticketFile;
-  struct stat st {};
-  if (lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // Only a link: a plain file's table keeps the name the operator gave.
-    if (char* real = realpath(file.c_str(), nullptr)) {
-      file = real;
-      std::free(real);
+namespace {
+
+// The file that `path` names through its links, followed one by one, so
+// that a link to a file not made yet names that file too; `path` itself
+// where it is no link, or where a link cannot be read.
+std::string linkedFile(std::string path) {
+  // As many links as the kernel follows before it gives up (ELOOP).
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
+    target.resize(static_cast<std::size_t>(n));
+    // A relative link leads from the directory that holds it.
+    const std::size_t slash = path.rfind('/');
+    if (target.front() != '/' && slash != std::string::npos) {
+      target.insert(0, path, 0, slash + 1);
     }
+    path = std::move(target);
   }
+  return path;
+}
+
+}  // namespace
+
+std::string housesBeside(const std::string& ticketFile) {
+  // Only a link is followed: a plain file's table keeps the name the
+  // operator gave.
+  const std::string file = linkedFile(ticketFile);
   const std::size_t slash = file.rfind('/');
   if (slash == std::string::npos) return "houses.txt";
   return file.substr(0, slash + 1) + "houses.txt";
