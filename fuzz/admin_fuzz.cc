@@ -100,7 +100,7 @@ std::string outputOf(const std::string& path, Command command, int* status = nul
   static const int discard = open("/dev/null", O_WRONLY | O_CLOEXEC);
   Output screen(out.get());
   Output errors(discard);
-  AdminRun run{path, screen, errors, {}, {}};
+  AdminRun run{path, screen, errors, WriterSetup(), {}};
   const int ended = command(run);
   screen.flush();
   if (ended < 0 || ended > 2) broken("exit status out of range");

@@ -980,7 +980,7 @@ TEST_F(AdminFiles, ReportDrawsBarsToFitTheTerminal) {
   UniqueFd said = memoryFile();
   Output out(screen.get());
   Output errors(said.get());
-  AdminRun run{ticketPath(), out, errors, {}, {}};
+  AdminRun run{ticketPath(), out, errors, WriterSetup(), {}};
   ReportOptions options;
   options.barColumns = 60;
   ASSERT_EQ(reportTakings(run, options), 0);

@@ -34,8 +34,14 @@ std::string described(const ClosedShows& closed) {
            std::to_string(s.house) + ";";
   }
   for (const ClosedProblem& p : closed.problems) {
-    out += " " + std::to_string(p.line) + ":" + (p.house ? std::to_string(*p.house) : "-") + ":" +
-           p.message + ";";
+    // Appended, not summed: GCC 12 optimising sees an overlap in " " + text.
+    out.append(" ")
+        .append(std::to_string(p.line))
+        .append(":")
+        .append(p.house ? std::to_string(*p.house) : "-")
+        .append(":")
+        .append(p.message)
+        .append(";");
   }
   return out;
 }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,19 +34,22 @@ TEST(Show, DaysAreCalendarDaysWrittenDdMmYyyy) {
 // 9999 at the ends) is one more than the day before, and is written back
 // as it was read.
 TEST(Show, DayNumbersCountDaysAndAreWrittenBack) {
-  std::optional<std::int32_t> before;
   for (int year : {0, 1, 1899, 1900, 1999, 2000, 2026, 2027, 2028, 2100, 2400, 9999}) {
-    before.reset();
+    std::vector<std::int32_t> days;
     for (int month = 1; month <= 12; ++month) {
       for (int day = 1; day <= 31; ++day) {
         char text[16];
         std::snprintf(text, sizeof text, "%02d-%02d-%04d", day, month, year);
         const std::optional<std::int32_t> n = dayNumber(text);
         if (!n) continue;
-        if (before) EXPECT_EQ(*n, *before + 1) << text;
         EXPECT_EQ(dateText(*n), text);
-        before = n;
+        days.push_back(*n);
       }
+    }
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    ASSERT_EQ(days.size(), leap ? 366U : 365U) << year;
+    for (std::size_t i = 1; i < days.size(); ++i) {
+      EXPECT_EQ(days[i], days[i - 1] + 1) << year << " day " << i;
     }
   }
   EXPECT_EQ(*dayNumber("01-01-2027") - *dayNumber("31-12-2026"), 1);

@@ -277,7 +277,7 @@ int run(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const AdminRun said{file, out, err, {}, houses};
+    const AdminRun said{file, out, err, WriterSetup(), houses};
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
       // --help and --version: their text is output like any other, and
       // output that cannot be written is said.
@@ -300,7 +300,7 @@ int run(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
   }
 
-  AdminRun run{file, out, err, {}, houses, terminalColumns()};
+  AdminRun run{file, out, err, WriterSetup(), houses, terminalColumns()};
   auto pickOf = [](const CLI::Option* line, std::uint64_t value, bool all) {
     Pick which;
     if (line->count() > 0) which.line = value;

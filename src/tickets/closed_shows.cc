@@ -28,6 +28,12 @@ bool namesAShow(std::string_view line) {
   return !line.empty() && line.front() != '#';
 }
 
+// `text` as typed, in quotes. Appended, not summed: GCC 12 optimising sees
+// an overlap in "'" + text that is not there.
+std::string quoted(std::string_view text) {
+  return std::string("'").append(shownTyped(text)).append("'");
+}
+
 // The show a line of closed.txt names, or what is wrong with it.
 std::optional<ShowKey> showOnLine(std::string_view line, ClosedProblem& problem) {
   std::string_view rest = line;
@@ -36,20 +42,20 @@ std::optional<ShowKey> showOnLine(std::string_view line, ClosedProblem& problem)
   const std::string_view house = nextWord(rest);
   problem.house = showNumber(house);
   if (house.empty() || !trimmed(rest).empty()) {
-    problem.message = "'" + shownTyped(trimmed(line)) + "' is not a show: DATE TIME HOUSE";
+    problem.message = quoted(trimmed(line)) + " is not a show: DATE TIME HOUSE";
     return std::nullopt;
   }
   if (!problem.house) {
-    problem.message = "house '" + shownTyped(house) + "' is not a number within 32 bits";
+    problem.message = "house " + quoted(house) + " is not a number within 32 bits";
     return std::nullopt;
   }
   const std::string of = " of house " + std::to_string(*problem.house);
   if (!showNumber(time)) {
-    problem.message = "time '" + shownTyped(time) + "'" + of + " is not a number within 32 bits";
+    problem.message = "time " + quoted(time) + of + " is not a number within 32 bits";
     return std::nullopt;
   }
   std::optional<ShowKey> show = showKeyOf(date, time, house);
-  if (!show) problem.message = "date '" + shownTyped(date) + "'" + of + " is not a day DD-MM-YYYY";
+  if (!show) problem.message = "date " + quoted(date) + of + " is not a day DD-MM-YYYY";
   return show;
 }
 
