@@ -103,8 +103,12 @@ ProgramRun runProgram(const char* binary, const std::string& dir, const std::str
 }  // namespace
 
 ProgramRun runVelvarin(const std::string& dir, const std::string& input,
-                       const std::vector<std::string>& args, int timeoutSeconds) {
-  return runProgram(VELVARIN_BINARY, dir, input, args, timeoutSeconds);
+                       const std::vector<std::string>& args, int timeoutSeconds,
+                       const std::function<void()>& beforeExec) {
+  if (!beforeExec) return runProgram(VELVARIN_BINARY, dir, input, args, timeoutSeconds);
+  // What runs first may take another user's ids.
+  static const RunnableByAnyone velvarin(VELVARIN_BINARY);
+  return runProgram(velvarin.program(), dir, input, args, timeoutSeconds, beforeExec);
 }
 
 ProgramRun runAdmin(const std::string& dir, const std::vector<std::string>& args,

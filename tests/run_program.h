@@ -17,8 +17,10 @@ struct ProgramRun {
 // Runs velvarin in `dir` with `input` as its standard input (a file, so that
 // the end of input is reached), collecting standard output. Kills it after
 // `timeoutSeconds`.
+// `beforeExec` runs in the child first, as for runAdmin below.
 ProgramRun runVelvarin(const std::string& dir, const std::string& input,
-                       const std::vector<std::string>& args = {}, int timeoutSeconds = 60);
+                       const std::vector<std::string>& args = {}, int timeoutSeconds = 60,
+                       const std::function<void()>& beforeExec = {});
 
 // What an operator types to add `count` bookings named `who`, numbered 1
 // to count, and then to quit.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "child.h"
+#include "in_child.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 #include "screens.h"
@@ -298,6 +300,24 @@ TEST_F(SeatsBesideTheBoxOffice, ALinkedTicketFileTakesTheTableOfItsTarget) {
   run = runVelvarin(dir_.string(), "1\n" + upToHouse("2", "1") + "n\n7\n");
   EXPECT_EQ(run.output, kStart + refusedAtOnce("House -3 is closed!") + kEnd);
   EXPECT_FALSE(std::filesystem::exists(path("office/new.txt")));
+}
+
+// Promise: a house table the operator may not read sells nothing, since no
+// house can be known to be unlisted; the manager's 0600 table, say.
+TEST_F(SeatsBesideTheBoxOffice, ATableTheOperatorMayNotReadSellsNothing) {
+  if (!canActAsOthers()) GTEST_SKIP() << "only root can act as other users";
+  const UserIds clerk{4402, 4402, {}};
+  std::filesystem::permissions(dir_, std::filesystem::perms(0777));
+  writeFile("ticket.txt", record("1"));
+  ASSERT_EQ(chmod(ticketPath().c_str(), 0666), 0);
+  writeFile("houses.txt", "5 100 Main\n");
+  ASSERT_EQ(chmod(path("houses.txt").c_str(), 0600), 0);
+  const ProgramRun run = runVelvarin(dir_.string(), "1\n" + upToHouse("2", "1") + "n\n7\n", {}, 60,
+                                     [&] { takeIds(clerk); });
+  EXPECT_EQ(
+      run.output,
+      kStart + refusedAtOnce("Seats cannot be checked: houses.txt: Permission denied!") + kEnd);
+  EXPECT_EQ(readFile("ticket.txt"), record("1"));
 }
 
 // Promise: each booking's outcome, and the seats left before the ticket type
