@@ -1,4 +1,5 @@
 // report: bookings, guests and takings per movie (or date, house, ...).
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
@@ -91,23 +92,28 @@ class Tally {
     sums.guests += *guests;
     sums.fee += *fee;
     if (seats_ == nullptr || sums.unseated) return;
-    const std::optional<Seated> seated = seatedIn(r);
-    const std::optional<std::uint32_t> seats =
-        seated ? (*seats_)(seated->show.house) : std::nullopt;
-    if (!seats) {
+    const std::optional<ShowKey> key = showOf(r);
+    if (!key) {
       sums.unseated = true;
       return;
     }
-    // A show's seats go once to the total and once to each of its groups.
-    auto [show, made] = shows_.find(seated->show);
+    // A show's seats are looked up once, and go once to the total and once
+    // to each of its groups.
+    const auto [at, made] = shows_.try_emplace(*key);
+    ShowGroup& show = at->second;
     if (made) {
-      show = {static_cast<std::uint32_t>(shows_.size() - 1), group};
-      allSeats_ += *seats;
-    } else if (show.firstGroup == group ||
-               !otherGroups_.insert(std::uint64_t{show.number} << 32 | group).second) {
+      show = {static_cast<std::uint32_t>(shows_.size() - 1), group, (*seats_)(key->house)};
+      allSeats_ += show.seats.value_or(0);
+    }
+    if (!show.seats) {
+      sums.unseated = true;
       return;
     }
-    sums.seats += *seats;
+    if (!made && (show.firstGroup == group ||
+                  !otherGroups_.insert(std::uint64_t{show.number} << 32 | group).second)) {
+      return;
+    }
+    sums.seats += *show.seats;
   }
 
   // The seats of all the shows, each counted once, or null when a group
@@ -135,10 +141,13 @@ class Tally {
   const SeatsByHouse* seats_;
   std::size_t by_;
   struct ShowGroup {
-    std::uint32_t number = 0;      // the show's, in the order first met
-    std::uint32_t firstGroup = 0;  // the group of its first booking
+    std::uint32_t number = 0;            // the show's, in the order first met
+    std::uint32_t firstGroup = 0;        // the group of its first booking
+    std::optional<std::uint32_t> seats;  // its house's, where known
   };
-  ShowTable<ShowGroup> shows_;
+  // Its value in the map itself: what a booking needs of its show is
+  // small, and found in one place.
+  absl::flat_hash_map<ShowKey, ShowGroup, ShowKeyHash> shows_;
   // The groups of shows besides their first, as show and group numbers.
   absl::flat_hash_set<std::uint64_t> otherGroups_;
   std::uint64_t allSeats_ = 0;

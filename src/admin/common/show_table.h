@@ -22,6 +22,14 @@
 // "DATE TIME house HOUSE", as messages name a show.
 std::string showName(const ShowKey& key);
 
+// A show's hash, for Abseil's maps and sets keyed by the show.
+struct ShowKeyHash {
+  std::size_t operator()(const ShowKey& show) const {
+    return absl::Hash<std::tuple<std::int32_t, std::int32_t, std::int32_t>>{}(
+        std::tuple(show.day, show.time, show.house));
+  }
+};
+
 // A value for every show, made as Value{} at the show's first booking.
 // The map holds only a show's key and the place of its value: a file may
 // have a show for every booking, met in no order, and a small map is found
@@ -43,13 +51,7 @@ class ShowTable {
   [[nodiscard]] std::size_t size() const { return values_.size(); }
 
  private:
-  struct Hash {
-    std::size_t operator()(const ShowKey& show) const {
-      return absl::Hash<std::tuple<std::int32_t, std::int32_t, std::int32_t>>{}(
-          std::tuple(show.day, show.time, show.house));
-    }
-  };
-  absl::flat_hash_map<ShowKey, std::uint32_t, Hash> places_;
+  absl::flat_hash_map<ShowKey, std::uint32_t, ShowKeyHash> places_;
   // A deque, as it grows without copying what it holds.
   std::deque<std::pair<ShowKey, Value>> values_;
 };

@@ -4,6 +4,8 @@
 #define VELVARIN_ADMIN_COMMON_TEXT_NUMBERS_H_
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
+#include <absl/strings/string_view.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +27,15 @@ class TextNumbers {
   [[nodiscard]] std::string_view text(std::uint32_t number) const { return texts_[number]; }
 
  private:
+  // Abseil's own hash of the bytes: Debian's Abseil keeps a string_view of
+  // its own, and a std::string_view would be hashed by std::hash, slower.
+  struct Hash {
+    std::size_t operator()(std::string_view text) const {
+      return absl::Hash<absl::string_view>{}(absl::string_view(text.data(), text.size()));
+    }
+  };
   std::deque<std::string> texts_;
-  absl::flat_hash_map<std::string_view, std::uint32_t> numbers_;  // views of texts_
+  absl::flat_hash_map<std::string_view, std::uint32_t, Hash> numbers_;  // views of texts_
 };
 
 #endif  // VELVARIN_ADMIN_COMMON_TEXT_NUMBERS_H_
