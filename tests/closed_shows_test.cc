@@ -120,6 +120,10 @@ const ClosedSession kClosedSessions[] = {
     {"AnUnlistedHouseIsRefused", "24-12-2026 1930 -3\n", {}, booking("2"), kClosed, record("1")},
     {"AListedHouseIsRefused", "24-12-2026 1930 -3\n", "-3 100\n",
      "1\n2\nAda\nZootopia\n24-12-2026\n1930\n2\n-3\nn\n", kClosed, record("1"), kToHouse},
+    // A date asked again is looked for among the closed shows too.
+    {"AListedHouseIsRefusedOnceTheDateIsADay", "24-12-2026 1930 -3\n", "-3 100\n",
+     "1\n2\nAda\nZootopia\n24.12.2026\n1930\n2\n-3\n24-12-2026\nn\n", kClosed, record("1"),
+     kToHouse + "Re-enter Movie Schedule! It should be a day written DD-MM-YYYY!: "},
     {"AnotherSpellingIsTheShow",
      "# gala\n 24-12-2026 01930 -03\r\n",
      {},

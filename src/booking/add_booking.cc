@@ -120,17 +120,18 @@ bool withinSeats(Session& session, movRecord& record) {
     return false;
   }
   trimDate(record);
-  // A closed show cannot be sold at all: said before anything is asked again.
-  if (const ClosedVerdict closed =
-          closedVerdict(session.ticketFile, record.schedule, record.time, record.houseNo);
-      closed.state != ClosedVerdict::State::open) {
-    tell(console, closedRefusal(closed));
-    return false;
-  }
   // The rest of the house's line is dropped before a date is asked again:
   // whatever was typed ahead on it was not meant for that question.
   bool atLineStart = false;
   for (;;) {
+    // A closed show cannot be sold at all: said before anything is asked
+    // again, and looked for again once the date is answered anew.
+    if (const ClosedVerdict closed =
+            closedVerdict(session.ticketFile, record.schedule, record.time, record.houseNo);
+        closed.state != ClosedVerdict::State::open) {
+      tell(console, closedRefusal(closed));
+      return false;
+    }
     const bool day = dayNumber(record.schedule).has_value();
     std::int64_t left = 0;
     if (day) {
