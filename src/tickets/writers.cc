@@ -9,25 +9,22 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstring>
-#include <ctime>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "tickets/houses.h"
+#include "tickets/lock_wait.h"
 #include "tickets/record_stream.h"
 #include "tickets/seat_count.h"
+#include "tickets/temporary_guard.h"
 #include "tickets/ticket_file.h"
 #include "tickets/unique_fd.h"
+#include "tickets/write_target.h"
 
 ssize_t FileCalls::write(int fd, const void* data, std::size_t size) {
   return ::write(fd, data, size);
@@ -41,11 +38,6 @@ std::string rewriteTemporary(const std::string& file) { return file + ".velvarin
 
 namespace {
 
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
-
-// The links followed from one name at most, as the kernel allows.
-constexpr int kMaxLinks = 40;
 
 std::string directoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -67,179 +59,6 @@ int syncDirectory(const std::string& path, FileCalls& calls) {
 // Cuts the file open at `fd` back to `size` bytes.
 void cutBack(int fd, off_t size) {
   while (ftruncate(fd, size) != 0 && errno == EINTR) {
-  }
-}
-
-// The name a write to `path` lands on, with its links followed: it is no
-// link, though it may not exist yet.
-struct WriteTarget {
-  std::string path;
-  FileStatus status;
-};
-
-// Follows every link along `path`, one name at a time, as the kernel
-// does. In a directory that users other than its owner may write, a link is
-// followed only when this user or the directory's owner made it (the rule
-// Linux keeps in sticky world-writable directories): another member of a
-// shared box office must not be able to lead a booking into somebody
-// else's files, neither at ticket.txt nor at a directory on the way to it.
-WriteTarget resolveForWriting(const std::string& path) {
-  WriteTarget target{path.starts_with('/') ? "" : ".", {}};
-  std::vector<std::string> names;  // still to walk, the next one last
-  const auto walk = [&names](std::string_view text) {
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at <= text.size();) {
-      const std::size_t slash = std::min(text.find('/', at), text.size());
-      parts.emplace_back(text.substr(at, slash - at));
-      at = slash + 1;
-    }
-    names.insert(names.end(), parts.rbegin(), parts.rend());
-  };
-  const auto fail = [&target](const FileStatus& status) {
-    target.status = status;
-    return target;
-  };
-  walk(path);
-  for (int links = 0; !names.empty();) {
-    const std::string name = std::move(names.back());
-    names.pop_back();
-    if (name.empty() || name == ".") continue;
-    if (name == "..") {
-      // What is walked so far holds no link: a step back is one name less.
-      const std::size_t slash = target.path.rfind('/');
-      const std::string_view last = std::string_view(target.path).substr(slash + 1);
-      if (last == "." || last == "..") {
-        target.path += "/..";
-      } else {
-        target.path.erase(slash);
-      }
-      continue;
-    }
-    const std::string dir = target.path.empty() ? "/" : target.path;
-    std::string next = target.path + '/';
-    next += name;
-    struct stat link {};
-    if (lstat(next.c_str(), &link) != 0) {
-      // A missing file is made by the writer, if its directory exists.
-      if (errno != ENOENT || !names.empty()) return fail({errno});
-      target.path = std::move(next);
-      return target;
-    }
-    if (!S_ISLNK(link.st_mode)) {
-      target.path = std::move(next);
-      continue;
-    }
-    if (++links > kMaxLinks) return fail({ELOOP});
-    struct stat holder {};
-    if (stat(dir.c_str(), &holder) != 0) return fail({errno});
-    if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && link.st_uid != geteuid() &&
-        link.st_uid != holder.st_uid) {
-      return fail({EPERM, FileRefusal::untrustedLink});
-    }
-    char to[PATH_MAX];
-    const ssize_t n = readlink(next.c_str(), to, sizeof to);
-    if (n <= 0 || static_cast<std::size_t>(n) == sizeof to) {
-      return fail({n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG});
-    }
-    if (to[0] == '/') target.path.clear();
-    walk(std::string_view(to, static_cast<std::size_t>(n)));
-  }
-  return target;
-}
-
-// Wakes the calling thread at regular intervals with a signal whose handler
-// does nothing, so that a flock waiting in the kernel returns (EINTR) and
-// the writer can look at the clock and at the holder's progress.
-class WakeUps {
- public:
-  explicit WakeUps(milliseconds every) {
-    static const int kSignal = [] {
-      struct sigaction action {};
-      action.sa_handler = [](int) {};
-      sigemptyset(&action.sa_mask);
-      // No SA_RESTART: the waiting flock must return.
-      sigaction(SIGRTMIN, &action, nullptr);
-      return SIGRTMIN;
-    }();
-    sigemptyset(&set_);
-    sigaddset(&set_, kSignal);
-    pthread_sigmask(SIG_UNBLOCK, &set_, &mask_);
-    sigevent event{};
-    event.sigev_notify = SIGEV_THREAD_ID;
-    event.sigev_signo = kSignal;
-    event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
-    armed_ = timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
-    if (armed_) {
-      const auto ns = std::chrono::nanoseconds(every).count();
-      const timespec period{ns / 1000000000, ns % 1000000000};
-      const itimerspec interval{period, period};
-      timer_settime(timer_, 0, &interval, nullptr);
-    }
-  }
-  ~WakeUps() {
-    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
-    if (armed_) timer_delete(timer_);
-    // A wake-up sent before the timer went must not interrupt a later call.
-    const timespec none{};
-    while (sigtimedwait(&set_, nullptr, &none) > 0) {
-    }
-    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
-  }
-  WakeUps(const WakeUps&) = delete;
-  WakeUps& operator=(const WakeUps&) = delete;
-
-  // False when no timer could be had; the waiter then polls.
-  [[nodiscard]] bool armed() const { return armed_; }
-
- private:
-  sigset_t set_{};
-  sigset_t mask_{};
-  timer_t timer_{};
-  bool armed_ = false;
-};
-
-// What can be seen of a rewrite's temporary file: it grows as the rewrite
-// goes on.
-struct ProgressMark {
-  ino_t inode = 0;
-  off_t size = -1;
-  std::int64_t modified = 0;
-  bool operator==(const ProgressMark&) const = default;
-};
-
-ProgressMark markOf(const std::string& temporary) {
-  struct stat st {};
-  if (stat(temporary.c_str(), &st) != 0) return {};
-  return {st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-// Takes the writers' lock on `fd`, the file `target`. The wait is in the
-// kernel, so the lock is taken as soon as its holder lets go; it gives up
-// (EWOULDBLOCK) once the holder has kept it `patience` long without a
-// rewrite showing progress, so that a booking is never refused behind a
-// rewrite of a large file that is still copying.
-int waitForLock(int fd, const std::string& target, milliseconds patience, FileCalls& calls) {
-  for (;;) {
-    if (calls.flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-    if (errno == EWOULDBLOCK) break;
-    if (errno != EINTR) return errno;
-  }
-  calls.stepReached(WriterStep::lockBusy);
-  const std::string temporary = rewriteTemporary(target);
-  ProgressMark seen = markOf(temporary);
-  auto deadline = steady_clock::now() + patience;
-  WakeUps wake(std::clamp(patience / 4, milliseconds{1}, milliseconds{250}));
-  for (;;) {
-    if (calls.flock(fd, wake.armed() ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return 0;
-    if (errno != EINTR && errno != EWOULDBLOCK) return errno;
-    if (!wake.armed()) std::this_thread::sleep_for(milliseconds{5});
-    const auto now = steady_clock::now();
-    const ProgressMark mark = markOf(temporary);
-    if (mark != seen) {
-      seen = mark;
-      deadline = now + patience;
-    }
-    if (now >= deadline) return EWOULDBLOCK;
   }
 }
 
@@ -391,60 +210,6 @@ FileStatus appendLocked(int fd, const movRecord& record, const std::string& byte
   if (error != 0) cutBack(fd, st.st_size);
   return {error};
 }
-
-// While a writer's temporary file stands, Ctrl-C, SIGTERM and SIGHUP
-// remove it (a rewrite's is as large as the ticket file) before the
-// program ends as the signal asks. One file at a time per process: a
-// second writer at once in another thread goes unguarded.
-class TemporaryGuard {
- public:
-  explicit TemporaryGuard(const std::string& temporary) {
-    if (temporary.size() >= sizeof path_ || busy_.exchange(true)) return;
-    owner_ = true;
-    std::memcpy(path_, temporary.c_str(), temporary.size() + 1);
-    guarding_ = 1;
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-      struct sigaction action {};
-      sigaction(kSignals[i], nullptr, &old_[i]);
-      // A signal the program ignores stays ignored.
-      if (old_[i].sa_handler != SIG_DFL || (old_[i].sa_flags & SA_SIGINFO) != 0) continue;
-      action.sa_handler = removeAndEnd;
-      sigemptyset(&action.sa_mask);
-      sigaction(kSignals[i], &action, nullptr);
-      installed_[i] = true;
-    }
-  }
-  ~TemporaryGuard() { release(); }
-  TemporaryGuard(const TemporaryGuard&) = delete;
-  TemporaryGuard& operator=(const TemporaryGuard&) = delete;
-
-  // The temporary file is gone or renamed: nothing is left to remove.
-  void release() {
-    if (!owner_) return;
-    guarding_ = 0;
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-      if (installed_[i]) sigaction(kSignals[i], &old_[i], nullptr);
-      installed_[i] = false;
-    }
-    owner_ = false;
-    busy_ = false;
-  }
-
- private:
-  static void removeAndEnd(int signal) {
-    if (guarding_ != 0) unlink(path_);
-    ::signal(signal, SIG_DFL);
-    raise(signal);
-  }
-
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  static inline char path_[PATH_MAX];
-  static inline volatile sig_atomic_t guarding_ = 0;
-  static inline std::atomic<bool> busy_{false};
-  bool owner_ = false;
-  struct sigaction old_[std::size(kSignals)]{};
-  bool installed_[std::size(kSignals)] = {};
-};
 
 // What became of making the ticket file with a first record.
 struct Creation {
