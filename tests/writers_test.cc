@@ -1,9 +1,15 @@
 // The writers' protocol as the programs around it see it: a writer waits
-// for the lock while the writers before it keep finishing, and leaves the
-// program's signals alone.
+// for the lock while the writers before it keep finishing, leaves the
+// program's signals alone, and a rewrite carries the file's ACL and user
+// attributes to the new file: an operator who may write only through the
+// ACL keeps booking after the manager's cancel.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,15 +25,21 @@
 
 #include "in_child.h"
 #include "scratch_dir.h"
+#include "tickets/file_attributes.h"
 #include "tickets/ticket_file.h"
 #include "tickets/unique_fd.h"
 #include "tickets/writers.h"
+
+extern char** environ;
 
 namespace {
 
 using std::chrono::milliseconds;
 
-// Bob's booking numbered `number`, for one guest.
+const char kFirst[] = "1\nAda\nZootopia\n24-12-2026\n1930\n1\n-3\nAdult\n0\n\n";
+const char kSecond[] = "7\nBob\nZootopia\n24-12-2026\n1930\n1\n-3\nAdult\n0\n\n";
+
+// Bob's booking numbered `number`, for one guest (kSecond for 7).
 movRecord bookingOf(std::int32_t number) {
   movRecord r{};
   r.bookingNo = number;
@@ -165,6 +177,99 @@ TEST_F(LockWaitTest, WaitLeavesTheProgramsSignalsAlone) {
     return received == 3 ? 0 : 20 + received;
   });
   EXPECT_EQ(outcome, 0) << "1: not stored; 2: handler replaced; 2x: x signals received of 3";
+}
+
+// Runs setfacl with `args`; its exit status, or -1 where it could not run.
+int setfacl(const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>("setfacl")};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawnp(&child, "setfacl", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The value of the attribute `name` of `path`, or "(none)".
+std::string attribute(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(n));
+}
+
+class FileAttributesTest : public ScratchDirTest {};
+
+TEST_F(FileAttributesTest, RewriteKeepsTheAclAndUserAttributes) {
+  if (!canActAsOthers()) GTEST_SKIP() << "only root can act as the manager and the operator";
+  const UserIds manager{4301, 4301, {}};
+  const UserIds clerk{4302, 4302, {}};
+  std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+  const std::filesystem::path box = dir_ / "box";
+  std::filesystem::create_directory(box);
+  ASSERT_EQ(chown(box.c_str(), manager.uid, manager.gid), 0);
+  const std::string file = (box / "ticket.txt").string();
+  writeFile("box/ticket.txt", kFirst);
+  ASSERT_EQ(chown(file.c_str(), manager.uid, manager.gid), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  // The clerk may write the file only as the ACL lets them.
+  const int acl = setfacl({"-m", "u:4302:rw", file});
+  if (acl < 0) GTEST_SKIP() << "setfacl is missing (Debian package acl)";
+  if (acl != 0) GTEST_SKIP() << "this file system keeps no ACLs";
+  if (setxattr(file.c_str(), "user.note", "kept", 4, 0) != 0 ||
+      setxattr(file.c_str(), "user.velvarin.end", "old", 3, 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no user attributes: " << std::strerror(errno);
+  }
+  const auto book = [&] { return appendRecord(bookingOf(7), file).error; };
+  ASSERT_EQ(inChild(book, &clerk), 0) << "the ACL does not let the clerk book";
+
+  const int rewritten = inChild(
+      [&] {
+        return rewriteTicketFile(
+                   file,
+                   [](int oldFd, int newFd) {
+                     char block[4096];
+                     const ssize_t n = read(oldFd, block, sizeof block);
+                     const ssize_t first = static_cast<ssize_t>(sizeof kFirst - 1);
+                     if (n < first ||
+                         write(newFd, block, static_cast<std::size_t>(first)) != first) {
+                       return FileStatus{EIO};
+                     }
+                     return FileStatus{};
+                   })
+            .error;
+      },
+      &manager);
+  ASSERT_EQ(rewritten, 0);
+  EXPECT_EQ(inChild(book, &clerk), 0) << "the rewrite locked the clerk out";
+  EXPECT_EQ(readFile("box/ticket.txt"), std::string(kFirst) + kSecond);
+  EXPECT_EQ(attribute(file, "user.note"), "kept");
+  EXPECT_EQ(attribute(file, "user.velvarin.end"), "(none)") << "the old file's stamp was copied";
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664U) << "the ACL's mask shows as the group's bits";
+}
+
+// Where the new file cannot take an attribute, the copy says so, and why.
+TEST_F(FileAttributesTest, AttributesThatCannotBeCopiedAreReported) {
+  writeFile("ticket.txt", kFirst);
+  if (setxattr(ticketPath().c_str(), "user.note", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no user attributes: " << std::strerror(errno);
+  }
+  UniqueFd from(open(ticketPath().c_str(), O_RDONLY | O_CLOEXEC));
+  // A pipe takes no extended attributes at all.
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  const UniqueFd in(ends[0]);
+  const UniqueFd out(ends[1]);
+  const FileStatus status = copyFileAttributes(from.get(), out.get());
+  EXPECT_EQ(status.refusal, FileRefusal::xattrsLost);
+  EXPECT_NE(status.error, 0);
+
+  // A file without attributes to carry copies to anything.
+  writeFile("plain.txt", kFirst);
+  UniqueFd plain(open(path("plain.txt").c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_TRUE(copyFileAttributes(plain.get(), out.get()).ok());
 }
 
 }  // namespace
