@@ -1,86 +1,68 @@
 #include "tickets/lock_wait.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <ctime>
+#include <cstdint>
+#include <memory>
+#include <system_error>
 #include <thread>
+
+#include "tickets/unique_fd.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// Wakes the calling thread at regular intervals with a signal whose handler
-// does nothing, so that a flock waiting in the kernel returns (EINTR) and
-// the writer can look at the clock and at the holder's progress.
-class WakeUps {
- public:
-  explicit WakeUps(milliseconds every) {
-    static const int kSignal = [] {
-      struct sigaction action {};
-      action.sa_handler = [](int) {};
-      sigemptyset(&action.sa_mask);
-      // No SA_RESTART: the waiting flock must return.
-      sigaction(SIGRTMIN, &action, nullptr);
-      return SIGRTMIN;
-    }();
-    sigemptyset(&set_);
-    sigaddset(&set_, kSignal);
-    pthread_sigmask(SIG_UNBLOCK, &set_, &mask_);
-    sigevent event{};
-    event.sigev_notify = SIGEV_THREAD_ID;
-    event.sigev_signo = kSignal;
-    event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
-    armed_ = timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
-    if (armed_) {
-      const auto ns = std::chrono::nanoseconds(every).count();
-      const timespec period{ns / 1000000000, ns % 1000000000};
-      const itimerspec interval{period, period};
-      timer_settime(timer_, 0, &interval, nullptr);
-    }
-  }
-  ~WakeUps() {
-    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
-    if (armed_) timer_delete(timer_);
-    // A wake-up sent before the timer went must not interrupt a later call.
-    const timespec none{};
-    while (sigtimedwait(&set_, nullptr, &none) > 0) {
-    }
-    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
-  }
-  WakeUps(const WakeUps&) = delete;
-  WakeUps& operator=(const WakeUps&) = delete;
-
-  // False when no timer could be had; the waiter then polls.
-  [[nodiscard]] bool armed() const { return armed_; }
-
- private:
-  sigset_t set_{};
-  sigset_t mask_{};
-  timer_t timer_{};
-  bool armed_ = false;
-};
-
-// What can be seen of a rewrite's temporary file: it grows as the rewrite
-// goes on.
-struct ProgressMark {
+// What can be seen of a file from outside: a writer that finishes changes
+// the locked file's size or time, a rewrite grows its temporary file and
+// then renames it over the name.
+struct FileMark {
+  dev_t device = 0;
   ino_t inode = 0;
   off_t size = -1;
   std::int64_t modified = 0;
-  bool operator==(const ProgressMark&) const = default;
+  bool operator==(const FileMark&) const = default;
 };
 
-ProgressMark markOf(const std::string& temporary) {
-  struct stat st {};
-  if (stat(temporary.c_str(), &st) != 0) return {};
-  return {st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec};
+FileMark markOf(int result, const struct stat& st) {
+  if (result != 0) return {};
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec};
 }
+
+// Everything through which the lock's holders show that they get on.
+struct Progress {
+  FileMark held;       // the locked file, through its descriptor
+  FileMark named;      // whatever the path names now
+  FileMark temporary;  // a rewrite's temporary file
+  bool operator==(const Progress&) const = default;
+};
+
+Progress progressOf(int fd, const std::string& target, const std::string& temporary) {
+  struct stat st {};
+  Progress now;
+  now.held = markOf(fstat(fd, &st), st);
+  now.named = markOf(stat(target.c_str(), &st), st);
+  now.temporary = markOf(stat(temporary.c_str(), &st), st);
+  return now;
+}
+
+// What the waiting thread and the writer share. The thread's duplicate of
+// the descriptor keeps the open file, and with it its place in the queue,
+// for as long as the thread waits, even after the writer has given up.
+struct Waiter {
+  UniqueFd lock;
+  UniqueFd done;  // an eventfd, told once the flock has returned
+  std::atomic<int> error{0};
+};
 
 }  // namespace
 
@@ -91,20 +73,60 @@ int waitForLock(int fd, const std::string& target, milliseconds patience, FileCa
     if (errno != EINTR) return errno;
   }
   calls.stepReached(WriterStep::lockBusy);
+  auto waiter = std::make_shared<Waiter>();
+  waiter->lock = UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!waiter->lock.isOpen()) return errno;
+  waiter->done = UniqueFd(eventfd(0, EFD_CLOEXEC));
+  if (!waiter->done.isOpen()) return errno;
+
+  // A thread blocks in flock, so that the lock is taken in the kernel the
+  // moment its holder lets go, while this one looks at the clock and at
+  // the holders' progress; no signal is needed to break off the wait.
+  std::thread thread;
+  try {
+    thread = std::thread([waiter] {
+      int error = 0;
+      while (::flock(waiter->lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+          error = errno;
+          break;
+        }
+      }
+      waiter->error = error;
+      // Cannot fail on an eventfd written once; were it to, the writer
+      // would give up at its deadline.
+      (void)eventfd_write(waiter->done.get(), 1);
+    });
+  } catch (const std::system_error& e) {
+    return e.code().value();
+  }
+
   const std::string temporary = rewriteTemporary(target);
-  ProgressMark seen = markOf(temporary);
+  Progress seen = progressOf(fd, target, temporary);
   auto deadline = steady_clock::now() + patience;
-  WakeUps wake(std::clamp(patience / 4, milliseconds{1}, milliseconds{250}));
+  const auto every = std::clamp(patience / 4, milliseconds{1}, milliseconds{250});
+  int result = EWOULDBLOCK;
   for (;;) {
-    if (calls.flock(fd, wake.armed() ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return 0;
-    if (errno != EINTR && errno != EWOULDBLOCK) return errno;
-    if (!wake.armed()) std::this_thread::sleep_for(milliseconds{5});
+    pollfd told{waiter->done.get(), POLLIN, 0};
+    const int ready = poll(&told, 1, static_cast<int>(every.count()));
+    if (ready > 0) {
+      thread.join();
+      return waiter->error;
+    }
+    if (ready < 0 && errno != EINTR) {
+      result = errno;
+      break;
+    }
     const auto now = steady_clock::now();
-    const ProgressMark mark = markOf(temporary);
+    const Progress mark = progressOf(fd, target, temporary);
     if (mark != seen) {
       seen = mark;
       deadline = now + patience;
     }
-    if (now >= deadline) return EWOULDBLOCK;
+    if (now >= deadline) break;
   }
+  // Given up: the thread lets go of the lock as soon as it gets it, when
+  // its duplicate, the last descriptor of the open file, is closed.
+  thread.detach();
+  return result;
 }

@@ -9,9 +9,14 @@
 
 // Takes the writers' lock on `fd`, the file `target`. The wait is in the
 // kernel, so the lock is taken as soon as its holder lets go; it gives up
-// (EWOULDBLOCK) once the holder has kept it `patience` long without a
-// rewrite showing progress, so that a booking is never refused behind a
-// rewrite of a large file that is still copying.
+// (EWOULDBLOCK) once the lock has been held `patience` long without any
+// writer showing progress: the locked file changing, the path naming
+// another file, or a rewrite's temporary file growing. So a booking is
+// never refused while the writers before it keep finishing.
+//
+// The kernel's wait runs in a thread of its own, and no signal is taken.
+// A wait given up leaves that thread blocked, with a duplicate of `fd`,
+// until it gets the lock, which it then lets go at once as it ends.
 int waitForLock(int fd, const std::string& target, std::chrono::milliseconds patience,
                 FileCalls& calls);
 

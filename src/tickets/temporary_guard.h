@@ -21,7 +21,10 @@ class TemporaryGuard {
     if (temporary.size() >= sizeof path_ || busy_.exchange(true)) return;
     owner_ = true;
     std::memcpy(path_, temporary.c_str(), temporary.size() + 1);
-    guarding_ = 1;
+    // The handler may run between any two instructions: it must see the
+    // whole path once it sees the flag, so the path is published by the
+    // flag's release store.
+    guarding_.store(true, std::memory_order_release);
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
       struct sigaction action {};
       sigaction(kSignals[i], nullptr, &old_[i]);
@@ -40,7 +43,7 @@ class TemporaryGuard {
   // The temporary file is gone or renamed: nothing is left to remove.
   void release() {
     if (!owner_) return;
-    guarding_ = 0;
+    guarding_.store(false, std::memory_order_release);
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
       if (installed_[i]) sigaction(kSignals[i], &old_[i], nullptr);
       installed_[i] = false;
@@ -51,14 +54,16 @@ class TemporaryGuard {
 
  private:
   static void removeAndEnd(int signal) {
-    if (guarding_ != 0) unlink(path_);
+    if (guarding_.load(std::memory_order_acquire)) unlink(path_);
     ::signal(signal, SIG_DFL);
     raise(signal);
   }
 
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
   static inline char path_[PATH_MAX];
-  static inline volatile sig_atomic_t guarding_ = 0;
+  // Lock-free, so that the handler may read it.
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  static inline std::atomic<bool> guarding_{false};
   static inline std::atomic<bool> busy_{false};
   bool owner_ = false;
   struct sigaction old_[std::size(kSignals)]{};

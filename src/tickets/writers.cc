@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "tickets/file_attributes.h"
 #include "tickets/houses.h"
 #include "tickets/lock_wait.h"
 #include "tickets/record_stream.h"
@@ -37,7 +38,6 @@ void FileCalls::stepReached(WriterStep) {}
 std::string rewriteTemporary(const std::string& file) { return file + ".velvarin-new"; }
 
 namespace {
-
 
 std::string directoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -338,6 +338,7 @@ FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
   UniqueFd out(open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!out.isOpen()) return failed(errno, FilePart::temporary);
   FileStatus status = keepOwner(out.get(), old);
+  if (status.ok()) status = copyFileAttributes(file.fd.get(), out.get());
   // Writers that come while this one works wait on the new file's lock,
   // and take it as soon as the new file is in place.
   if (status.ok() && calls.flock(out.get(), LOCK_EX) != 0) {

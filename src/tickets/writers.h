@@ -23,6 +23,7 @@ enum class FileRefusal {
   notCounted,     // its date is no calendar day or its guests fewer than 1: the seats cannot tell
   notRegular,     // a directory, a device or a FIFO, where a booking could never be read back
   notAllowed,     // the writer's own check under the lock refused it (WriterSetup::mayAppend)
+  xattrsLost,     // the rewritten file could not take the old one's ACL or user. attributes
 };
 
 // What a change failed on, when it was not the ticket file itself.
@@ -35,8 +36,8 @@ enum class FilePart {
 // The outcome of a change to the ticket file.
 struct FileStatus {
   int error = 0;  // the errno that stopped the change; 0 once it is made
-  // Set for a refusal, with error EPERM (for notRegular, the errno that
-  // told it: EISDIR or EINVAL).
+  // Set for a refusal, with error EPERM (for notRegular and xattrsLost, the
+  // errno that told it: EISDIR or EINVAL; ENOTSUP, ENOSPC, ...).
   FileRefusal refusal = FileRefusal::none;
   FilePart part = FilePart::ticketFile;
   std::string name{};  // the path of that part, when it is not the ticket file
@@ -104,8 +105,9 @@ FileStatus appendRecord(const movRecord& record, const std::string& path,
 
 // Replaces the content of the ticket file at `path` as a whole, under the
 // writers' lock: readers see the old file or the new one, never a mix. The
-// new file keeps the old one's mode, owner and group, or the rewrite is
-// refused; so is one of a file with several names.
+// new file keeps the old one's mode, owner, group, access ACL and `user.`
+// extended attributes, or the rewrite is refused; so is one of a file with
+// several names.
 FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
                              const WriterSetup& setup = {});
 

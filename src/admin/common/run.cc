@@ -14,6 +14,7 @@ void AdminRun::say(std::string_view message) const {
 
 int AdminRun::fileError(const FileStatus& status) const {
   const char* why = nullptr;
+  std::string message;
   switch (status.refusal) {
     case FileRefusal::none:
       break;
@@ -50,6 +51,14 @@ int AdminRun::fileError(const FileStatus& status) const {
       why =
           "its group is not one of this user's, and the rewritten file would lose it; nothing was "
           "changed: run this as a member of the file's group or as root";
+      break;
+    case FileRefusal::xattrsLost:
+      message = std::string(
+                    "its ACL or extended attributes could not be given to the rewritten "
+                    "file (") +
+                std::strerror(status.error) +
+                "), and the users they let write would be locked out; nothing was changed";
+      why = message.c_str();
       break;
   }
   if (why != nullptr) {

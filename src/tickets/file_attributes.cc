@@ -1,0 +1,61 @@
+#include "tickets/file_attributes.h"
+
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Reads with `call(buffer, size)`, which answers ERANGE while the buffer
+// is too small; the attribute may grow between the two calls.
+template <typename Call>
+bool readWhole(std::vector<char>& buffer, Call call) {
+  for (;;) {
+    ssize_t n = call(nullptr, 0);
+    if (n < 0) return false;
+    buffer.resize(static_cast<std::size_t>(n));
+    n = call(buffer.data(), buffer.size());
+    if (n >= 0) {
+      buffer.resize(static_cast<std::size_t>(n));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+}
+
+// Whether the attribute `name` goes with the file's content to the new
+// file. The ACL is copied as the kernel stores it, which needs no library.
+bool carried(std::string_view name) {
+  return name == "system.posix_acl_access" ||
+         (name.starts_with("user.") && name != "user.velvarin.end");
+}
+
+}  // namespace
+
+FileStatus copyFileAttributes(int from, int to) {
+  const auto lost = [](int error) { return FileStatus{error, FileRefusal::xattrsLost}; };
+  std::vector<char> names;
+  if (!readWhole(names,
+                 [&](char* buffer, std::size_t size) { return flistxattr(from, buffer, size); })) {
+    // A file system without extended attributes has none to lose.
+    return errno == ENOTSUP ? FileStatus{} : lost(errno);
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    if (!carried(name)) continue;
+    if (!readWhole(value, [&](char* buffer, std::size_t size) {
+          return fgetxattr(from, name.c_str(), buffer, size);
+        })) {
+      // Removed since it was listed: nothing to carry.
+      if (errno == ENODATA) continue;
+      return lost(errno);
+    }
+    if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return lost(errno);
+  }
+  return {};
+}

@@ -1,0 +1,14 @@
+// The attributes of the ticket file that a rewrite carries to the new file.
+#ifndef VELVARIN_TICKETS_FILE_ATTRIBUTES_H_
+#define VELVARIN_TICKETS_FILE_ATTRIBUTES_H_
+
+#include "tickets/writers.h"
+
+// Copies the access ACL and the `user.` extended attributes of the file
+// open at `from` to the one open at `to`, all but the stamp a writer leaves
+// (`user.velvarin.end`, which describes the old file only). Where one
+// cannot be copied, the status says so (FileRefusal::xattrsLost, with
+// the errno that told it).
+FileStatus copyFileAttributes(int from, int to);
+
+#endif  // VELVARIN_TICKETS_FILE_ATTRIBUTES_H_
