@@ -114,13 +114,15 @@ FileStatus copyLocked(const AdminRun& run, const std::string& copy, Copied& kept
 // Runs the editor the manager chose on `copy` as the shell would: $VISUAL,
 // else $EDITOR, else vi, words and all. Like system(), it leaves the
 // terminal's interrupt and quit to the editor while it runs. The wait
-// status, or -1 when it could not be started.
+// status, or -1 (errno set) when it could not be started.
 int runEditor(const std::string& copy) {
   const char* editor = std::getenv("VISUAL");
   if (editor == nullptr || *editor == '\0') editor = std::getenv("EDITOR");
   if (editor == nullptr || *editor == '\0') editor = "vi";
   const std::string command = std::string(editor) + " \"$1\"";
-  const char* argv[] = {"sh", "-c", command.c_str(), "sh", copy.c_str(), nullptr};
+  // A name that begins with '-' would be read as an option.
+  const std::string name = copy.starts_with('-') ? "./" + copy : copy;
+  const char* argv[] = {"sh", "-c", command.c_str(), "sh", name.c_str(), nullptr};
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -138,19 +140,24 @@ int runEditor(const std::string& copy) {
   pid_t pid = 0;
   // The argument strings are not changed: the cast is what posix_spawn's
   // old signature asks for.
-  int status =
-      posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char**>(argv), environ) == 0
-          ? 0
-          : -1;
+  const int failed =
+      posix_spawn(&pid, "/bin/sh", nullptr, &attributes, const_cast<char**>(argv), environ);
   posix_spawnattr_destroy(&attributes);
+  int status = 0;
+  if (failed != 0) {
+    errno = failed;
+    status = -1;
+  }
   while (status == 0 && waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
       status = -1;
       break;
     }
   }
+  const int error = errno;
   sigaction(SIGINT, &interrupt, nullptr);
   sigaction(SIGQUIT, &quit, nullptr);
+  errno = error;
   return status;
 }
 
