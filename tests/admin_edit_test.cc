@@ -233,7 +233,7 @@ TEST_F(AdminEdit, CopyAlreadyThereIsLeftAlone) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.errors,
             "velvarin-admin: ticket.txt.edit: already there: another edit is under way, or an "
-            "earlier one kept it; nothing was changed (store or remove it first)\n");
+            "earlier one kept it; nothing was changed (remove it to edit anew)\n");
   EXPECT_EQ(readFile("ticket.txt"), kAda);
   EXPECT_EQ(readFile("ticket.txt.edit"), kBob);
 }

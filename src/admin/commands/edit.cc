@@ -248,7 +248,7 @@ int editFile(const AdminRun& run, EditMode mode) {
   if (copied.error == EEXIST && copied.part == FilePart::temporary) {
     run.say(copy +
             ": already there: another edit is under way, or an earlier one kept it; "
-            "nothing was changed (store or remove it first)");
+            "nothing was changed (remove it to edit anew)");
     return 2;
   }
   if (copied.error == ECANCELED) return 2;  // said when opening the file
