@@ -4,11 +4,11 @@ _velvarin_admin() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="list find cancel amend close open check repair report houses shows"
+  local commands="list find cancel amend close open check repair edit report houses shows"
   local command="" word
   for word in "${words[@]:1:cword-1}"; do
     case $word in
-      list | find | cancel | amend | close | open | check | repair | report | houses | shows) command=$word && break ;;
+      list | find | cancel | amend | close | open | check | repair | edit | report | houses | shows) command=$word && break ;;
     esac
   done
 
@@ -40,6 +40,7 @@ _velvarin_admin() {
     close | open) options="--help" ;;
     check) options="--duplicates --help" ;;
     repair) options="--dry-run --help" ;;
+    edit) options="--yes --help" ;;
     report) options="--by --from --to --format --help" ;;
     houses) options="--format --help" ;;
     shows) options="--from --to --house --movie --format --help" ;;

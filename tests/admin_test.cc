@@ -458,7 +458,7 @@ TEST_F(AdminFiles, LeftoverTemporaryFileIsClearedByTheNextRewrite) {
 // usage error.
 TEST_F(AdminFiles, CommandLineMistakesAreNamed) {
   const std::string commands =
-      "; the commands are list, find, cancel, amend, close, open, check, repair, report, "
+      "; the commands are list, find, cancel, amend, close, open, check, repair, edit, report, "
       "houses, shows\nTry 'velvarin-admin --help' for more information.\n";
   const std::string tryHelp = "\nTry 'velvarin-admin --help' for more information.\n";
   auto notALine = [&](const std::string& text) {

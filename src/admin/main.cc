@@ -1,5 +1,5 @@
 // velvarin-admin: the manager's tool for the ticket file: list, find,
-// cancel, amend, check, repair, report, and the houses and their shows.
+// cancel, amend, edit, check, repair, report, and the houses and their shows.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -240,6 +240,11 @@ int run(int argc, char** argv) {
       "after each booking");
   repair->add_flag("--dry-run", repairDryRun, "tell what would change; change nothing");
 
+  EditMode editMode;
+  CLI::App* edit = app.add_subcommand(
+      "edit", "edit the ticket file in $VISUAL or $EDITOR, while operators go on booking");
+  edit->add_flag("--yes", editMode.yes, "store the edit even where check finds problems in it");
+
   std::string by = "movie";
   std::string from;
   std::string to;
@@ -296,7 +301,7 @@ int run(int argc, char** argv) {
   // A reader gone from standard output must not end a cancel or amend
   // unheard once the file is changed: the failed write says so instead.
   if ((cancel->parsed() && !dryRun) || closeCommand->parsed() || openCommand->parsed() ||
-      (amend->parsed() && !amendDryRun) || (repair->parsed() && !repairDryRun)) {
+      (amend->parsed() && !amendDryRun) || (repair->parsed() && !repairDryRun) || edit->parsed()) {
     std::signal(SIGPIPE, SIG_IGN);
   }
 
@@ -332,6 +337,7 @@ int run(int argc, char** argv) {
   }
   if (check->parsed()) return checkFile(run, duplicates);
   if (repair->parsed()) return repairFile(run, repairDryRun);
+  if (edit->parsed()) return editFile(run, editMode);
   if (houseList->parsed()) return listHouses(run, kFormats.at(housesFormat));
 
   ReportOptions options;

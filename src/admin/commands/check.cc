@@ -335,17 +335,22 @@ std::optional<HouseTable> housesChecked(const AdminRun& run, bool& found) {
 
 }  // namespace
 
-int checkFile(const AdminRun& run, bool duplicates) {
-  UniqueFd fd = run.openForReading();
-  if (!fd.isOpen()) return 2;
+int checkOpenFile(const AdminRun& run, int fd, bool duplicates) {
   bool housesFound = false;
   const std::optional<HouseTable> houses = housesChecked(run, housesFound);
   if (!houses) return 2;
   Checker checker(run, duplicates, *houses);
-  RecordStream stream(fd.get());
+  RecordStream stream(fd);
   stream.onGap([&](std::string_view piece, std::uint64_t line) { checker.gap(piece, line); });
   while (const RawRecord* r = stream.readRecord()) checker.record(*r);
   if (stream.failed()) return run.fileError(EIO);
   checker.end();
-  return run.finish(checker.found() || housesFound ? 1 : 0);
+  return checker.found() || housesFound ? 1 : 0;
+}
+
+int checkFile(const AdminRun& run, bool duplicates) {
+  UniqueFd fd = run.openForReading();
+  if (!fd.isOpen()) return 2;
+  const int status = checkOpenFile(run, fd.get(), duplicates);
+  return status == 2 ? status : run.finish(status);
 }

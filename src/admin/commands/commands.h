@@ -42,6 +42,17 @@ int amendBooking(const AdminRun& run, const std::string& number, Pick which,
                  const std::vector<std::string>& changes, AmendMode mode, Format how);
 
 int checkFile(const AdminRun& run, bool duplicates);
+// The checks of check on the ticket file open at `fd`, each problem told on
+// run.out as run.file:LINE: message: 0 none, 1 some, 2 it could not be read.
+int checkOpenFile(const AdminRun& run, int fd, bool duplicates);
+
+// How edit goes about it.
+struct EditMode {
+  bool yes = false;  // store an edit that check finds faults in without asking
+};
+// edit: the ticket file edited by hand in a copy of its own, then stored
+// through a rewrite, the bookings added meanwhile kept after it.
+int editFile(const AdminRun& run, EditMode mode);
 
 // repair: makes the file read as velvarin writes it (LF line ends, one
 // empty line after each booking, a booking cut short completed) and tells
