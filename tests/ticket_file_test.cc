@@ -710,27 +710,40 @@ TEST_F(TicketFileTest, FirstBookingLeavesNoOtherName) {
   EXPECT_EQ(readFile("ticket.txt"), kSecond);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 
+  // Without O_TMPFILE, or without a way to link an unnamed file (no /proc,
+  // no right to link by descriptor).
   class NoUnnamedFiles : public FileCalls {
    public:
+    explicit NoUnnamedFiles(bool noTmpfile) : noTmpfile_(noTmpfile) {}
     int openat(int dir, const char* name, int flags, mode_t mode) override {
-      if ((flags & O_TMPFILE) == O_TMPFILE) {
+      if (noTmpfile_ && (flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
       }
       return ::openat(dir, name, flags, mode);
     }
     int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) override {
+      if (!noTmpfile_ && (flags & (AT_SYMLINK_FOLLOW | AT_EMPTY_PATH)) != 0) {
+        errno = ENOENT;
+        return -1;
+      }
       linked = from;
       return ::linkat(fromDir, from, toDir, to, flags);
     }
     std::string linked;
+
+   private:
+    bool noTmpfile_;
   };
-  std::filesystem::remove(ticketPath());
-  NoUnnamedFiles calls;
-  ASSERT_TRUE(appendRecord(booking(42, "Ada Lovelace"), ticketPath(), through(calls)).ok());
-  EXPECT_TRUE(calls.linked.starts_with("ticket.txt.velvarin-")) << calls.linked;
-  EXPECT_EQ(readFile("ticket.txt"), kFirst);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+  for (const bool noTmpfile : {true, false}) {
+    SCOPED_TRACE(noTmpfile ? "no O_TMPFILE" : "no way to link it");
+    std::filesystem::remove(ticketPath());
+    NoUnnamedFiles calls(noTmpfile);
+    ASSERT_TRUE(appendRecord(booking(42, "Ada Lovelace"), ticketPath(), through(calls)).ok());
+    EXPECT_TRUE(calls.linked.starts_with("ticket.txt.velvarin-")) << calls.linked;
+    EXPECT_EQ(readFile("ticket.txt"), kFirst);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+  }
 }
 
 // A rewrite keeps the file's owner and group, or changes nothing: a file

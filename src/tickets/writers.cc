@@ -317,6 +317,13 @@ Creation createWithRecord(const NewFile& file, const std::string& bytes, FileCal
       error = errno;
     }
   }
+  if (error == ENOENT) {
+    // Neither way to link it is open here (no /proc, no right to link by
+    // descriptor): the unnamed file is let go, and the booking made as
+    // where the file system has none.
+    fd.reset();
+    return createNamed(file, bytes, calls);
+  }
   return placed(error, fd.get(), file, calls);
 }
 
