@@ -1002,6 +1002,67 @@ TEST_F(AdminFiles, ReportDrawsBarsToFitTheTerminal) {
   EXPECT_TRUE(lines[3].starts_with("total")) << lines[3];
 }
 
+// A change whose directory cannot be synced once the new file is in place
+// is made all the same: its report is written, then the failure is said,
+// and the status is 2.
+TEST_F(AdminFiles, ChangeMadeThoughItsDirectoryWasNotSyncedIsReportedAndFails) {
+  class DirectorySyncFails : public FileCalls {
+   public:
+    int fsync(int fd) override {
+      struct stat st {};
+      if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+      }
+      return ::fsync(fd);
+    }
+  };
+  const std::string bobUnended = kBob.substr(0, kBob.size() - 1);
+  const std::string bobPaid = "7\nBob, \"B\"\nIT\n01-01-2026\n1000\n1\n1\nVIP\n20\n\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::function<int(const AdminRun&)> command;
+    std::string changed;  // the file changed, with what it holds after
+    std::string after;
+    bool reports;  // writes a report on standard output
+  } cases[] = {
+      {"cancel", kThree,
+       [](const AdminRun& run) { return cancelBooking(run, {"7"}, {}, false, Format::csv); },
+       "ticket.txt", kAda + kJo, true},
+      {"amend", kThree,
+       [](const AdminRun& run) { return amendBooking(run, "7", {}, {"fee=20"}, {}, Format::csv); },
+       "ticket.txt", kAda + bobPaid + kJo, true},
+      {"repair", kAda + bobUnended, [](const AdminRun& run) { return repairFile(run, false); },
+       "ticket.txt", kAda + kBob, true},
+      {"close", kAda,
+       [](const AdminRun& run) {
+         return closeShows(run, {"01-01-2026", "1000", "1"}, true);
+       },
+       "closed.txt", "01-01-2026 1000 1\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path("closed.txt"));
+    writeFile("ticket.txt", c.before);
+    UniqueFd screen = memoryFile();
+    UniqueFd said = memoryFile();
+    Output out(screen.get());
+    Output errors(said.get());
+    DirectorySyncFails calls;
+    const AdminRun run{
+        ticketPath(), out, errors, WriterSetup{std::chrono::seconds(10), &calls}, {}};
+    EXPECT_EQ(c.command(run), 2);
+    out.flush();
+    EXPECT_EQ(readFile(c.changed), c.after);
+    EXPECT_EQ(contentOf(screen.get()).empty(), !c.reports) << contentOf(screen.get());
+    EXPECT_EQ(contentOf(said.get()),
+              "velvarin-admin: " + dir_.string() +
+                  ": Input/output error (the change was made, but its durability could not be "
+                  "confirmed: syncing this directory failed)\n");
+  }
+}
+
 // A table is for people: off a terminal a cell is cut at Table::kWidest
 // columns and marked, so that one long name does not widen every row; CSV
 // and JSON keep every byte.

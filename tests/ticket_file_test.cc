@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -113,12 +114,12 @@ class FaultyCalls : public FileCalls {
     if (beforeFlock) std::exchange(beforeFlock, nullptr)();
     return ::flock(fd, operation);
   }
-  int link(const char* from, const char* to) override {
+  int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) override {
     if (!hardLinks) {
       errno = EPERM;
       return -1;
     }
-    return ::link(from, to);
+    return ::linkat(fromDir, from, toDir, to, flags);
   }
   void stepReached(WriterStep step) override {
     if (step == at && action) std::exchange(action, nullptr)();
@@ -390,6 +391,23 @@ TEST_F(TicketFileTest, FailedRewriteLeavesTheFileAndNoTemporaryFile) {
   EXPECT_EQ(rewriteTicketFile(path("missing.txt"), addingText("")).error, ENOENT);
 }
 
+// Once the new file is renamed into place, a failed sync of its directory
+// cannot take the change back: the status says it is made.
+TEST_F(TicketFileTest, RewriteWhoseDirectorySyncFailsIsMadeAndSaysSo) {
+  writeFile("ticket.txt", kFirst);
+  FaultyCalls calls(Fault::failedDirectorySync);
+  const FileStatus status = rewriteTicketFile(ticketPath(), addingText(kSecond), through(calls));
+  EXPECT_EQ(status.error, EIO);
+  EXPECT_TRUE(status.made);
+  EXPECT_EQ(status.part, FilePart::directory);
+  EXPECT_EQ(status.name, dir_.string());
+  EXPECT_EQ(readFile("ticket.txt"), std::string(kFirst) + kSecond);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+  // Any other failure leaves nothing made.
+  FaultyCalls failing(Fault::failedFsync);
+  EXPECT_FALSE(rewriteTicketFile(ticketPath(), addingText(kSecond), through(failing)).made);
+}
+
 TEST_F(TicketFileTest, WriteCutShortByFileSizeLimitIsTakenBack) {
   writeFile("ticket.txt", kFirst);
   // The limit lands in the middle of the next record; a child process takes
@@ -515,46 +533,59 @@ TEST_F(TicketFileTest, DanglingLinksAreFollowedOnceOrRefusedAtOnce) {
   }
 }
 
-// In a directory that others may write, a link is followed for writing
-// only when it was made by the user writing or by the directory's owner;
-// else one member of a shared box office could have another's booking
-// written into any file of theirs.
+// A link is followed for writing only when root or the user writing made
+// it, or the owner of its directory where nobody else could have made or
+// replaced that directory; else one member of a shared box office could
+// have another's booking written into any file of theirs. A shared
+// directory without links works for every member.
 TEST_F(TicketFileTest, LinksAreFollowedForWritingOnlyWhereTheyCanBeTrusted) {
   if (!canActAsOthers()) GTEST_SKIP() << "only root can make links that other users own";
   const UserIds clerk{4101, 4200, {4200}};
   const uid_t other = 4102;
+  using std::filesystem::perms;
   struct Case {
     const char* name;
-    std::filesystem::perms mode;  // of the box office's directory
+    perms mode;  // of the box office's directory
     uid_t dirOwner;
-    uid_t linkOwner;
+    std::optional<uid_t> linkOwner;  // none: ticket.txt is a plain file
     bool followed;
+    perms above = perms(0755);  // the directory that holds the box office's, root's
   } cases[] = {
-      {"group may write, link by another member", std::filesystem::perms(0775), 0, other, false},
-      {"sticky and open to all, link by another user", std::filesystem::perms(01777), 0, other,
-       false},
-      {"group may write, link by the clerk", std::filesystem::perms(0775), 0, clerk.uid, true},
-      {"group may write, link by the directory's owner", std::filesystem::perms(0775), other, other,
-       true},
-      {"only its owner may write", std::filesystem::perms(0755), 0, other, true},
+      {"group may write, link by another member", perms(0775), 0, other, false},
+      {"sticky and open to all, link by another user", perms(01777), 0, other, false},
+      {"group may write, link by the clerk", perms(0775), 0, clerk.uid, true},
+      {"group may write, link by root", perms(0775), other, 0, true},
+      {"group may write, link by the directory's owner", perms(0775), other, other, true},
+      {"only its owner may write, link by another user", perms(0755), 0, other, false},
+      {"link by the directory's owner, in a shared directory", perms(0755), other, other, false,
+       perms(0775)},
+      {"link by the directory's owner, in a sticky shared directory", perms(0755), other, other,
+       true, perms(01777)},
+      {"group may write, no link", perms(0775), other, std::nullopt, true, perms(0775)},
   };
-  std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+  std::filesystem::permissions(dir_, perms(0755));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::filesystem::path box = dir_ / "box";
-    std::filesystem::remove_all(box);
-    std::filesystem::create_directory(box);
+    const std::filesystem::path above = dir_ / "above";
+    const std::filesystem::path box = above / "box";
+    std::filesystem::remove_all(above);
+    std::filesystem::create_directories(box);
+    ASSERT_EQ(chown(above.c_str(), 0, 4200), 0);
+    std::filesystem::permissions(above, c.above);
     ASSERT_EQ(chown(box.c_str(), c.dirOwner, 4200), 0);
     std::filesystem::permissions(box, c.mode);
-    writeFile("elsewhere.txt", kFirst);
-    std::filesystem::permissions(path("elsewhere.txt"), std::filesystem::perms(0666));
-    std::filesystem::create_symlink(path("elsewhere.txt"), box / "ticket.txt");
-    ASSERT_EQ(lchown((box / "ticket.txt").c_str(), c.linkOwner, 4200), 0);
+    const std::string lands = c.linkOwner ? "elsewhere.txt" : "above/box/ticket.txt";
+    writeFile(lands, kFirst);
+    std::filesystem::permissions(path(lands), perms(0666));
+    if (c.linkOwner) {
+      std::filesystem::create_symlink(path("elsewhere.txt"), box / "ticket.txt");
+      ASSERT_EQ(lchown((box / "ticket.txt").c_str(), *c.linkOwner, 4200), 0);
+    }
     const int error = inChild(
         [&] { return appendRecord(booking(7, "Bob"), (box / "ticket.txt").string()).error; },
         &clerk);
     EXPECT_EQ(error, c.followed ? 0 : EPERM);
-    EXPECT_EQ(readFile("elsewhere.txt"), c.followed ? std::string(kFirst) + kSecond : kFirst);
+    EXPECT_EQ(readFile(lands), c.followed ? std::string(kFirst) + kSecond : kFirst);
   }
 
   // The same for a link on the way: the clerk's own ticket.txt leads
@@ -574,6 +605,145 @@ TEST_F(TicketFileTest, LinksAreFollowedForWritingOnlyWhereTheyCanBeTrusted) {
               &clerk),
       EPERM);
   EXPECT_EQ(readFile("elsewhere.txt"), kFirst);
+}
+
+// A member of the shared box office renames the clerk's subdirectory away
+// and makes one of their own in its place, holding a link to the clerk's
+// private file: the link's directory is the member's, but so could anyone
+// in the group have made it.
+TEST_F(TicketFileTest, SubdirectoryReplacedByAnotherMembersIsNotFollowed) {
+  if (!canActAsOthers()) GTEST_SKIP() << "only root can act as the clerk and another member";
+  const UserIds clerk{4101, 4200, {4200}};
+  const UserIds member{4102, 4200, {4200}};
+  std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+  const std::filesystem::path box = dir_ / "box";
+  std::filesystem::create_directories(box / "sub");
+  ASSERT_EQ(chown(box.c_str(), 0, 4200), 0);
+  std::filesystem::permissions(box, std::filesystem::perms(0775));
+  ASSERT_EQ(chown((box / "sub").c_str(), clerk.uid, 4200), 0);
+  writeFile("box/sub/ticket.txt", kFirst);
+  writeFile("private.txt", kFirst);
+  for (const char* name : {"box/sub/ticket.txt", "private.txt"}) {
+    ASSERT_EQ(chown(path(name).c_str(), clerk.uid, 4200), 0);
+  }
+  ASSERT_EQ(inChild(
+                [&] {
+                  return rename((box / "sub").c_str(), (box / "old").c_str()) == 0 &&
+                                 mkdir((box / "sub").c_str(), 0755) == 0 &&
+                                 symlink(path("private.txt").c_str(),
+                                         (box / "sub/ticket.txt").c_str()) == 0
+                             ? 0
+                             : errno;
+                },
+                &member),
+            0);
+  EXPECT_EQ(
+      inChild(
+          [&] { return appendRecord(booking(7, "Bob"), (box / "sub/ticket.txt").string()).error; },
+          &clerk),
+      EPERM);
+  EXPECT_EQ(readFile("private.txt"), kFirst);
+}
+
+// A directory on the path swapped for a link to another place, after the
+// path was walked and before the file is opened (as renameat2's
+// RENAME_EXCHANGE lets anyone who may write the directory above do): the
+// writer stays on the directory it checked, for an append as for a
+// rewrite's temporary file, its rename and its sync.
+TEST_F(TicketFileTest, DirectorySwappedAfterTheWalkIsNotFollowed) {
+  struct Case {
+    const char* name;
+    std::function<FileStatus(const std::string&, FileCalls&)> write;
+  } cases[] = {
+      {"append",
+       [](const std::string& file, FileCalls& calls) {
+         return appendRecord(booking(7, "Bob"), file, through(calls));
+       }},
+      {"rewrite",
+       [](const std::string& file, FileCalls& calls) {
+         return rewriteTicketFile(file, addingText(kSecond), through(calls));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "box/sub");
+    std::filesystem::create_directories(dir_ / "private");
+    std::filesystem::create_symlink("../private", dir_ / "box/evil");
+    writeFile("box/sub/ticket.txt", kFirst);
+    writeFile("private/ticket.txt", kFirst);
+    FaultyCalls calls;
+    calls.at = WriterStep::walked;
+    calls.action = [&] {
+      EXPECT_EQ(renameat2(AT_FDCWD, path("box/sub").c_str(), AT_FDCWD, path("box/evil").c_str(),
+                          RENAME_EXCHANGE),
+                0);
+    };
+    EXPECT_TRUE(c.write(path("box/sub/ticket.txt"), calls).ok());
+    EXPECT_EQ(readFile("private/ticket.txt"), kFirst);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "private"), {}), 1);
+    // The directory the writer walked is now named evil.
+    EXPECT_EQ(readFile("box/evil/ticket.txt"), std::string(kFirst) + kSecond);
+  }
+}
+
+// The first booking's file is made unnamed and linked into place: a writer
+// killed right after the link leaves no second name. Where the file system
+// cannot make unnamed files, it is made under a name of the writer's own.
+TEST_F(TicketFileTest, FirstBookingLeavesNoOtherName) {
+  {
+    const UniqueFd probe(open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!probe.isOpen()) GTEST_SKIP() << "the scratch directory's file system has no O_TMPFILE";
+  }
+  class KilledAfterLink : public FileCalls {
+   public:
+    int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) override {
+      if (::linkat(fromDir, from, toDir, to, flags) == 0) raise(SIGKILL);
+      return -1;
+    }
+  };
+  EXPECT_EQ(inChild([&] {
+              KilledAfterLink calls;
+              return appendRecord(booking(7, "Bob"), ticketPath(), through(calls)).error;
+            }),
+            -1);
+  EXPECT_EQ(readFile("ticket.txt"), kSecond);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+
+  // Without O_TMPFILE, or without a way to link an unnamed file (no /proc,
+  // no right to link by descriptor).
+  class NoUnnamedFiles : public FileCalls {
+   public:
+    explicit NoUnnamedFiles(bool noTmpfile) : noTmpfile_(noTmpfile) {}
+    int openat(int dir, const char* name, int flags, mode_t mode) override {
+      if (noTmpfile_ && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+      }
+      return ::openat(dir, name, flags, mode);
+    }
+    int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) override {
+      if (!noTmpfile_ && (flags & (AT_SYMLINK_FOLLOW | AT_EMPTY_PATH)) != 0) {
+        errno = ENOENT;
+        return -1;
+      }
+      linked = from;
+      return ::linkat(fromDir, from, toDir, to, flags);
+    }
+    std::string linked;
+
+   private:
+    bool noTmpfile_;
+  };
+  for (const bool noTmpfile : {true, false}) {
+    SCOPED_TRACE(noTmpfile ? "no O_TMPFILE" : "no way to link it");
+    std::filesystem::remove(ticketPath());
+    NoUnnamedFiles calls(noTmpfile);
+    ASSERT_TRUE(appendRecord(booking(42, "Ada Lovelace"), ticketPath(), through(calls)).ok());
+    EXPECT_TRUE(calls.linked.starts_with("ticket.txt.velvarin-")) << calls.linked;
+    EXPECT_EQ(readFile("ticket.txt"), kFirst);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+  }
 }
 
 // A rewrite keeps the file's owner and group, or changes nothing: a file

@@ -140,7 +140,7 @@ ClosedChange editClosed(const std::string& ticketFile, bool makeIt,
       },
       setup);
   if (result.file.empty()) result.file = ticketFile;
-  if (!result.status.ok()) result.changed = false;
+  if (!result.status.ok() && !result.status.made) result.changed = false;
   return result;
 }
 

@@ -32,7 +32,12 @@ ssize_t FileCalls::write(int fd, const void* data, std::size_t size) {
 }
 int FileCalls::fsync(int fd) { return ::fsync(fd); }
 int FileCalls::flock(int fd, int operation) { return ::flock(fd, operation); }
-int FileCalls::link(const char* from, const char* to) { return ::link(from, to); }
+int FileCalls::openat(int dir, const char* name, int flags, mode_t mode) {
+  return ::openat(dir, name, flags, mode);
+}
+int FileCalls::linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  return ::linkat(fromDir, from, toDir, to, flags);
+}
 void FileCalls::stepReached(WriterStep) {}
 
 std::string rewriteTemporary(const std::string& file) { return file + ".velvarin-new"; }
@@ -45,10 +50,12 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, std::max<std::size_t>(slash, 1));
 }
 
-// Syncs the directory that holds `path`, so that a name made or changed in
-// it survives a crash. 0 or the errno.
-int syncDirectory(const std::string& path, FileCalls& calls) {
-  UniqueFd fd(open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// Syncs the directory held at `dir`, so that a name made or changed in it
+// survives a crash. 0 or the errno.
+int syncDirectory(int dir, FileCalls& calls) {
+  // The held descriptor only walks (O_PATH); the directory is opened anew
+  // through it to be synced.
+  UniqueFd fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.isOpen()) return errno;
   // Some file systems cannot sync a directory at all (EINVAL); nothing more
   // can be done there.
@@ -62,14 +69,14 @@ void cutBack(int fd, off_t size) {
   }
 }
 
-// Whether `path` still names the file open at `fd`. While a writer waited
-// for the lock, a rewrite may have replaced the file or somebody removed
-// it; then the lock guards nothing.
-bool namesHeld(const std::string& path, int fd) {
+// Whether `name` in the directory `dir` still names the file open at `fd`.
+// While a writer waited for the lock, a rewrite may have replaced the file
+// or somebody removed it; then the lock guards nothing.
+bool namesHeld(int dir, const std::string& name, int fd) {
   struct stat held {};
   struct stat named {};
-  return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-         named.st_ino == held.st_ino && held.st_nlink > 0;
+  return fstat(fd, &held) == 0 && fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino && held.st_nlink > 0;
 }
 
 // The ticket file, open and locked by this writer; or why not.
@@ -79,7 +86,9 @@ struct LockedFile {
   // for a large one: they are closed last, once the lock is let go.
   std::vector<UniqueFd> replaced;
   UniqueFd fd;
-  std::string target;    // the name its links lead to
+  UniqueFd dir;          // the directory that holds it, as the walk checked it
+  std::string name;      // its name in `dir`
+  std::string target;    // the path its links lead to, for messages
   bool missing = false;  // there is no file there yet
   FileStatus status;
 };
@@ -95,14 +104,17 @@ LockedFile lockTicketFile(const std::string& path, int flags, const WriterSetup&
     LockedFile file;
     file.replaced.swap(replaced);
     WriteTarget target = resolveForWriting(path);
-    file.target = target.path;
+    file.target = std::move(target.path);
+    file.dir = std::move(target.dir);
+    file.name = std::move(target.name);
     if (!target.status.ok()) {
       file.status = target.status;
       return file;
     }
+    calls.stepReached(WriterStep::walked);
     // Open for writing, also for a rewrite: a file this user may not write
     // is not changed, and NFS grants an exclusive flock only on such a file.
-    file.fd = UniqueFd(open(file.target.c_str(), flags));
+    file.fd = UniqueFd(openat(file.dir.get(), file.name.c_str(), flags));
     if (!file.fd.isOpen()) {
       // Made a link since it was looked at: look again, a few times.
       if (errno == ELOOP && ++changedToLink < 3) continue;
@@ -126,7 +138,7 @@ LockedFile lockTicketFile(const std::string& path, int flags, const WriterSetup&
       return file;
     }
     // The file that replaced it is the one; its lock is waited for anew.
-    if (namesHeld(path, file.fd.get())) {
+    if (namesHeld(file.dir.get(), file.name, file.fd.get())) {
       calls.stepReached(WriterStep::locked);
       return file;
     }
@@ -217,46 +229,103 @@ struct Creation {
   bool exists = false;  // another writer made it first: append to it
 };
 
-// Makes the ticket file `target` with `bytes` as its first record. They
-// are written and synced under a name of this writer's own, locked, and
-// then linked into place: the file never exists without its first booking
-// or without this writer's lock, and a failure leaves no ticket file.
-Creation createWithRecord(const std::string& target, const std::string& bytes, FileCalls& calls) {
-  std::string own;
-  UniqueFd fd;
-  for (unsigned n = 0; !fd.isOpen(); ++n) {
-    own = target + ".velvarin-" + std::to_string(getpid()) + "-" + std::to_string(n);
-    fd = UniqueFd(open(own.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!fd.isOpen() && (errno != EEXIST || n == 99)) return {{errno}};
-  }
-  TemporaryGuard guard(own);
-  // Nobody else knows the name yet: the lock is free.
-  int error = calls.flock(fd.get(), LOCK_EX) != 0 ? errno : 0;
-  if (error == 0) error = writeAndSync(fd.get(), bytes, calls);
-  if (error == 0 && calls.link(own.c_str(), target.c_str()) != 0) error = errno;
-  unlink(own.c_str());
-  guard.release();
+// The ticket file to be made: `name` in the directory held at `dir`, and
+// the path it was reached by, for the temporary name's guard.
+struct NewFile {
+  int dir;
+  const std::string& name;
+  const std::string& path;
+};
+
+// What becomes of a first record's file `fd` once linking it into place
+// returned `error`.
+Creation placed(int error, int fd, const NewFile& file, FileCalls& calls) {
   if (error == EEXIST) return {{}, true};
   if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
     // A file system without hard links: the file is made empty, and the
     // booking appended to it as to any other. Other writers may take the
     // lock first; a failure then leaves the empty file.
-    UniqueFd made(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    UniqueFd made(openat(file.dir, file.name.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!made.isOpen() && errno != EEXIST) return {{errno}};
-    if (made.isOpen() && (error = syncDirectory(target, calls)) != 0) return {{error}};
+    if (made.isOpen() && (error = syncDirectory(file.dir, calls)) != 0) return {{error}};
     return {{}, true};
   }
   if (error != 0) return {{error}};
-  if ((error = syncDirectory(target, calls)) != 0) {
+  if ((error = syncDirectory(file.dir, calls)) != 0) {
     // The name may not survive a crash, so the booking is not reported
     // stored. Other writers may already wait for the file: it stays, and
     // only this booking's bytes go.
-    cutBack(fd.get(), 0);
+    cutBack(fd, 0);
     return {{error}};
   }
   // The record is on stable storage; a failing close (which releases the
   // lock) cannot take that back.
   return {};
+}
+
+// Locks the new file `fd`, which nobody else knows yet, and writes `bytes`
+// to it. 0 or the errno.
+int lockAndWrite(int fd, const std::string& bytes, FileCalls& calls) {
+  return calls.flock(fd, LOCK_EX) != 0 ? errno : writeAndSync(fd, bytes, calls);
+}
+
+// Makes the ticket file as a file system without O_TMPFILE allows: under a
+// name of this writer's own, linked into place and then unlinked. A writer
+// killed between the two leaves that second name.
+Creation createNamed(const NewFile& file, const std::string& bytes, FileCalls& calls) {
+  std::string suffix;
+  std::string own;
+  UniqueFd fd;
+  for (unsigned n = 0; !fd.isOpen(); ++n) {
+    suffix = ".velvarin-" + std::to_string(getpid()) + "-" + std::to_string(n);
+    own = file.name + suffix;
+    fd = UniqueFd(calls.openat(file.dir, own.c_str(),
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.isOpen() && (errno != EEXIST || n == 99)) return {{errno}};
+  }
+  TemporaryGuard guard(file.path + suffix);
+  int error = lockAndWrite(fd.get(), bytes, calls);
+  if (error == 0 && calls.linkat(file.dir, own.c_str(), file.dir, file.name.c_str(), 0) != 0) {
+    error = errno;
+  }
+  unlinkat(file.dir, own.c_str(), 0);
+  guard.release();
+  return placed(error, fd.get(), file, calls);
+}
+
+// Makes the ticket file `file` with `bytes` as its first record. They are
+// written and synced to an unnamed file in its directory, locked, and then
+// linked into place: the file never exists without its first booking or
+// without this writer's lock, a failure leaves no ticket file, and a writer
+// killed at any point leaves no other name.
+Creation createWithRecord(const NewFile& file, const std::string& bytes, FileCalls& calls) {
+  UniqueFd fd(calls.openat(file.dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+  if (!fd.isOpen()) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+      return createNamed(file, bytes, calls);
+    }
+    return {{errno}};
+  }
+  int error = lockAndWrite(fd.get(), bytes, calls);
+  if (error == 0) {
+    // Through /proc, as any user may; where it is not mounted, by the
+    // descriptor itself, as the kernel allows those who may read any file.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    if (calls.linkat(AT_FDCWD, self.c_str(), file.dir, file.name.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+        (errno != ENOENT ||
+         calls.linkat(fd.get(), "", file.dir, file.name.c_str(), AT_EMPTY_PATH) != 0)) {
+      error = errno;
+    }
+  }
+  if (error == ENOENT) {
+    // Neither way to link it is open here (no /proc, no right to link by
+    // descriptor): the unnamed file is let go, and the booking made as
+    // where the file system has none.
+    fd.reset();
+    return createNamed(file, bytes, calls);
+  }
+  return placed(error, fd.get(), file, calls);
 }
 
 // Keeps the owner and group of the ticket file on the new file `fd` where
@@ -294,7 +363,7 @@ FileStatus appendRecord(const movRecord& record, const std::string& path, const 
         seats->taken = 0;
         if (!fits(record, *seats)) return {EPERM, FileRefusal::noSeats};
       }
-      Creation made = createWithRecord(file.target, bytes, calls);
+      Creation made = createWithRecord({file.dir.get(), file.name, file.target}, bytes, calls);
       if (made.exists) continue;
       return made.status;
     }
@@ -320,6 +389,8 @@ FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
   // leaves at most one behind, and the next rewrite, holding the lock,
   // clears it away.
   const std::string temporary = rewriteTemporary(file.target);
+  const std::string temporaryName = rewriteTemporary(file.name);
+  const int dir = file.dir.get();
   // A failure is told of what failed: the temporary file, or the directory
   // where a name could not be made or changed (EACCES).
   auto failed = [&](int error, FilePart part) {
@@ -332,10 +403,13 @@ FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
     }
     return status;
   };
-  if (unlink(temporary.c_str()) != 0 && errno != ENOENT) return failed(errno, FilePart::temporary);
+  if (unlinkat(dir, temporaryName.c_str(), 0) != 0 && errno != ENOENT) {
+    return failed(errno, FilePart::temporary);
+  }
   // Armed before the file exists, so that no moment is left without it.
   TemporaryGuard guard(temporary);
-  UniqueFd out(open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  UniqueFd out(
+      openat(dir, temporaryName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out.isOpen()) return failed(errno, FilePart::temporary);
   FileStatus status = keepOwner(out.get(), old);
   if (status.ok()) status = copyFileAttributes(file.fd.get(), out.get());
@@ -348,19 +422,21 @@ FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
   if (status.ok() && (fchmod(out.get(), old.st_mode & 07777) != 0 || calls.fsync(out.get()) != 0)) {
     status = failed(errno, FilePart::temporary);
   }
-  if (status.ok() && rename(temporary.c_str(), file.target.c_str()) != 0) {
+  if (status.ok() && renameat(dir, temporaryName.c_str(), dir, file.name.c_str()) != 0) {
     status = failed(errno, FilePart::ticketFile);
   }
   if (!status.ok()) {
-    unlink(temporary.c_str());
+    unlinkat(dir, temporaryName.c_str(), 0);
     return status;
   }
   guard.release();
   // Both locks are released only now, so that writers that waited find
   // the new file in place and synced.
-  if (const int error = syncDirectory(file.target, calls))
-    return failed(error, FilePart::directory);
-  return {};
+  if (const int error = syncDirectory(dir, calls)) {
+    status = failed(error, FilePart::directory);
+    status.made = true;
+  }
+  return status;
 }
 
 FileStatus underTicketLock(const std::string& path, const std::function<FileStatus()>& change,

@@ -15,7 +15,7 @@ struct movRecord;  // tickets/ticket_file.h
 // Why a change was refused although the file could have been written.
 enum class FileRefusal {
   none,
-  untrustedLink,  // a link another user made in a directory others may write
+  untrustedLink,  // a link on the path that another user could have planted
   hardLinks,      // the file has more than one name: a rewrite would part them
   otherOwner,     // the rewritten file would belong to another user
   otherGroup,     // the rewritten file would belong to another group
@@ -35,17 +35,21 @@ enum class FilePart {
 
 // The outcome of a change to the ticket file.
 struct FileStatus {
-  int error = 0;  // the errno that stopped the change; 0 once it is made
+  int error = 0;  // the errno that stopped or troubled the change; 0 once it is made and synced
   // Set for a refusal, with error EPERM (for notRegular and xattrsLost, the
   // errno that told it: EISDIR or EINVAL; ENOTSUP, ENOSPC, ...).
   FileRefusal refusal = FileRefusal::none;
   FilePart part = FilePart::ticketFile;
   std::string name{};  // the path of that part, when it is not the ticket file
+  // Set when the change is in place all the same: only the sync of its
+  // directory failed, so it may not survive a crash.
+  bool made = false;
   [[nodiscard]] bool ok() const { return error == 0; }
 };
 
 // The points of the writers' protocol at which tests may act.
 enum class WriterStep {
+  walked,    // the path is walked; its last name is not yet opened
   lockBusy,  // another writer holds the lock; this one starts to wait
   locked,    // the lock is held on the file that the path names
   written,   // the record's write has returned, whole or not
@@ -60,7 +64,8 @@ class FileCalls {
   virtual ssize_t write(int fd, const void* data, std::size_t size);
   virtual int fsync(int fd);
   virtual int flock(int fd, int operation);
-  virtual int link(const char* from, const char* to);
+  virtual int openat(int dir, const char* name, int flags, mode_t mode);
+  virtual int linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
   virtual void stepReached(WriterStep step);
 };
 
@@ -107,7 +112,8 @@ FileStatus appendRecord(const movRecord& record, const std::string& path,
 // writers' lock: readers see the old file or the new one, never a mix. The
 // new file keeps the old one's mode, owner, group, access ACL and `user.`
 // extended attributes, or the rewrite is refused; so is one of a file with
-// several names.
+// several names. Where only the sync of the directory fails after the new
+// file is in place, the status says so (`made`, FilePart::directory).
 FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
                              const WriterSetup& setup = {});
 

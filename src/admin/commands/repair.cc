@@ -320,7 +320,7 @@ int repairFile(const AdminRun& run, bool dryRun) {
       },
       run.writer);
   if (!changed && status.error == ECANCELED) return run.finish(0);
-  if (!status.ok()) return run.fileError(status);
+  if (!status.ok() && !run.keepIfMade(status)) return run.fileError(status);
   // What was changed is told from the old file, once the new one is in place.
   constexpr std::string_view kDone = "the file was repaired; only this report of it was lost";
   if (!tell(run, old.get(), crLines)) return reportLost(run, kDone);

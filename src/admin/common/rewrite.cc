@@ -132,7 +132,7 @@ int changeBookings(const AdminRun& run, const Wanted& wanted, const Editor& chan
       run.writer);
   if (result == Outcome::problem) return 2;
   if (result != Outcome::chosen) return explain(run, found, wanted);
-  if (!status.ok()) return run.fileError(status);
+  if (!status.ok() && !run.keepIfMade(status)) return run.fileError(status);
   return 0;
 }
 
@@ -169,5 +169,5 @@ std::optional<KeptBooking> asFound(const Match& m, int fd) {
 
 int reportLost(const AdminRun& run, std::string_view done) {
   run.say(run.file + ": " + std::strerror(EIO) + " (" + std::string(done) + ")");
-  return 2;
+  return run.unconfirmed ? run.fileError(*run.unconfirmed) : 2;
 }

@@ -72,11 +72,19 @@ int AdminRun::fileError(const FileStatus& status) const {
       why = " (the name a rewrite writes the new file under; nothing was changed)";
       break;
     case FilePart::directory:
-      why = " (the ticket file's directory, where a rewrite makes the new file)";
+      why = status.made ? " (the change was made, but its durability could not be confirmed: "
+                          "syncing this directory failed)"
+                        : " (the ticket file's directory, where a rewrite makes the new file)";
       break;
   }
   say(status.name + ": " + std::strerror(status.error) + why);
   return 2;
+}
+
+bool AdminRun::keepIfMade(const FileStatus& status) const {
+  if (!status.made) return false;
+  unconfirmed = status;
+  return true;
 }
 
 int AdminRun::fileError(int error) const {
@@ -146,7 +154,7 @@ int AdminRun::finish(int status, std::string_view done) const {
     std::string message = std::string("standard output: ") + std::strerror(out.error());
     if (!done.empty()) message.append(" (").append(done).append(")");
     say(message);
-    return 2;
+    return unconfirmed ? fileError(*unconfirmed) : 2;
   }
-  return status;
+  return unconfirmed ? fileError(*unconfirmed) : status;
 }

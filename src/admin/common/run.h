@@ -25,13 +25,20 @@ struct AdminRun {
   std::string houses;
   // The columns of the terminal standard output is, or 0: tables fit it.
   std::size_t terminal = 0;
+  // A change made whose durability could not be confirmed, told by finish
+  // once its report is written.
+  mutable std::optional<FileStatus> unconfirmed{};
 
   // Writes "velvarin-admin: `message`" as a line on standard error.
   void say(std::string_view message) const;
   // Says "FILE: what failed" for the errno `error`; returns 2.
   [[nodiscard]] int fileError(int error) const;
-  // The same for a change that failed or was refused.
+  // The same for a change that failed or was refused, or that was made
+  // although its directory could not be synced (FileStatus::made).
   [[nodiscard]] int fileError(const FileStatus& status) const;
+  // Keeps `status` for finish to tell when it is of a change made all the
+  // same, whose report is still to be written; false for any other.
+  [[nodiscard]] bool keepIfMade(const FileStatus& status) const;
   // Opens the ticket file for reading, or says why it cannot.
   [[nodiscard]] UniqueFd openForReading() const;
   // The house table's name.
@@ -44,8 +51,9 @@ struct AdminRun {
   // problems of its lines on standard error as "FILE:LINE: message"; empty
   // when there is none. Null, and said, when it cannot be read.
   [[nodiscard]] std::optional<ClosedShows> readClosedShows() const;
-  // The status once output is written: 2, with a message, if it failed.
-  // `done` tells in that message what was changed all the same.
+  // The status once output is written: 2, with a message, if it failed or
+  // a change was kept by keepIfMade. `done` tells in that message what was
+  // changed all the same.
   [[nodiscard]] int finish(int status, std::string_view done = {}) const;
   // "velvarin-admin: FILE:LINE: message" on standard error, unflushed.
   void tellLine(const std::string& path, std::uint64_t line, std::string_view message) const;
