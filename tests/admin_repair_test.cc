@@ -3,11 +3,14 @@
 // alone is not even rewritten.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,6 +244,62 @@ TEST_F(AdminRepair, FileReadOutOfStepIsLeftAlone) {
                             [&](const std::string& line) { return line.starts_with(said); }),
               1);
   }
+}
+
+// What a writer killed at the wrong moment leaves beside the ticket file:
+// check names it; repair removes, under the writers' lock, a second name of
+// the ticket file and a temporary file no writer holds, and nothing else.
+// Once the second name is gone, cancel works again.
+TEST_F(AdminRepair, WritersLeftoversAreNamedAndRemoved) {
+  writeFile("ticket.txt", kThree);
+  std::filesystem::create_hard_link(ticketPath(), path("ticket.txt.velvarin-4242-0"));
+  writeFile("ticket.txt.velvarin-new", cut(kAda, 3));
+  writeFile("ticket.txt.velvarin-4243-1", kBob);
+  writeFile("ticket.txt.velvarin-notes", "mine\n");
+  writeFile("ticket.txt.bak", kAda);
+  std::filesystem::create_directory(path("ticket.txt.velvarin-dir"));
+  // A writer at work holds its temporary file locked.
+  const int held = open(path("ticket.txt.velvarin-4243-1").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  const std::string named =
+      "ticket.txt.velvarin-4242-0: a second name of the ticket file, left by a killed writer\n"
+      "ticket.txt.velvarin-4243-1: a temporary file that a writer still holds\n"
+      "ticket.txt.velvarin-dir: no regular file, though named as a writer's file\n"
+      "ticket.txt.velvarin-new: a temporary file of a killed writer\n"
+      "ticket.txt.velvarin-notes: a temporary file of a killed writer\n";
+  ProgramRun check = runAdmin(dir_.string(), {"check"});
+  EXPECT_EQ(check.output, named);
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(runAdmin(dir_.string(), {"cancel", "7"}).status, 2);
+
+  const std::string told =
+      "ticket.txt.velvarin-4242-0: a second name of the ticket file, left by a killed writer: "
+      "removed\n"
+      "ticket.txt.velvarin-4243-1: a temporary file that a writer still holds: left alone\n"
+      "ticket.txt.velvarin-dir: no regular file, though named as a writer's file: left alone\n"
+      "ticket.txt.velvarin-new: a temporary file of a killed writer: removed\n"
+      "ticket.txt.velvarin-notes: a temporary file of a killed writer: removed\n";
+  ProgramRun dry = runAdmin(dir_.string(), kDryRun);
+  EXPECT_EQ(dry.output, told);
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_TRUE(std::filesystem::exists(path("ticket.txt.velvarin-4242-0")));
+  ProgramRun run = runAdmin(dir_.string(), kRepair);
+  EXPECT_EQ(run.output, told);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 0);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names,
+            (std::set<std::string>{"ticket.txt", "ticket.txt.bak", "ticket.txt.velvarin-4243-1",
+                                   "ticket.txt.velvarin-dir"}));
+  EXPECT_EQ(readFile("ticket.txt"), kThree);
+  EXPECT_EQ(readFile("ticket.txt.velvarin-4243-1"), kBob);
+  close(held);
+  EXPECT_EQ(runAdmin(dir_.string(), {"cancel", "7"}).status, 0);
+  EXPECT_EQ(readFile("ticket.txt"), kAda + kJo);
 }
 
 TEST_F(AdminRepair, MissingFileIsSaid) {

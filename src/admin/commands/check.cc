@@ -10,6 +10,7 @@
 
 #include "admin/commands/commands.h"
 #include "admin/common/field_rules.h"
+#include "admin/common/leftovers.h"
 #include "admin/common/show_table.h"
 #include "admin/formats/numbers.h"
 
@@ -382,5 +383,9 @@ int checkFile(const AdminRun& run, bool duplicates) {
   while (const RawRecord* r = stream.readRecord()) checker.record(*r);
   if (stream.failed()) return run.fileError(EIO);
   checker.end();
-  return run.finish(checker.found() || housesFound ? 1 : 0);
+  // What a killed writer left beside the file: later rewrites refuse a
+  // file with a second name.
+  const std::vector<Leftover> leftovers = findLeftovers(run);
+  for (const Leftover& l : leftovers) run.out << l.name << ": " << leftoverText(l.kind) << '\n';
+  return run.finish(checker.found() || housesFound || !leftovers.empty() ? 1 : 0);
 }

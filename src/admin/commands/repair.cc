@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "admin/commands/commands.h"
 #include "admin/common/field_rules.h"
+#include "admin/common/leftovers.h"
 #include "admin/common/rewrite.h"
 #include "text/record_format.h"
 #include "text/white_space.h"
@@ -294,13 +296,21 @@ int repairFile(const AdminRun& run, bool dryRun) {
   // A file as velvarin writes it is only read: no lock, no rewrite. Else
   // the first change is enough to know, but a dry run counts its CR LF
   // line ends to tell them.
+  // Where a killed writer left files beside it, the whole file is read
+  // first, so that they are removed only where the rest can be repaired.
+  const std::vector<Leftover> leftovers = findLeftovers(run);
   Repairer survey(nullptr, {}, 0);
   StepWatch steps;
-  if (!readThrough(fd.get(), survey, steps, [&] { return !dryRun && survey.changed(); })) {
+  if (!readThrough(fd.get(), survey, steps,
+                   [&] { return !dryRun && leftovers.empty() && survey.changed(); })) {
     return run.fileError(EIO);
   }
   if (steps.outOfStep()) return refuseOutOfStep(run, steps);
-  if (!survey.changed()) return run.finish(0);
+  // A second name makes every rewrite refuse the file: it goes first.
+  if (const int status = removeLeftovers(run, leftovers, dryRun)) return status;
+  const bool removable = std::any_of(leftovers.begin(), leftovers.end(),
+                                     [](const Leftover& l) { return l.removable(); });
+  if (!survey.changed()) return run.finish(dryRun && removable ? 1 : 0);
   if (dryRun) return tell(run, fd.get(), survey.crLines()) ? run.finish(1) : run.fileError(EIO);
 
   // As much as the new file grows before it is sent on to the disk, so
