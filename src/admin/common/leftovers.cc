@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 #include "tickets/unique_fd.h"
 #include "tickets/write_target.h"
@@ -26,16 +25,21 @@ struct Place {
   std::string shownBefore;
 };
 
-std::optional<Place> placeOf(const std::string& file) {
+// False where the links cannot be followed for writing.
+bool placeOf(const std::string& file, Place& place) {
   WriteTarget target = resolveForWriting(file);
-  if (!target.status.ok()) return std::nullopt;
+  if (!target.status.ok()) return false;
   std::string path = std::move(target.path);
   // The walk along the links starts a relative path at ".".
   if (!file.starts_with("./") && path.starts_with("./")) path.erase(0, 2);
   const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return Place{".", path, ""};
-  return Place{path.substr(0, std::max<std::size_t>(slash, 1)), path.substr(slash + 1),
-               path.substr(0, slash + 1)};
+  if (slash == std::string::npos) {
+    place = {".", path, ""};
+  } else {
+    place = {path.substr(0, std::max<std::size_t>(slash, 1)), path.substr(slash + 1),
+             path.substr(0, slash + 1)};
+  }
+  return true;
 }
 
 // What stands at `name` in the directory `dir`, beside the ticket file
@@ -64,12 +68,12 @@ Leftover::Kind kindOf(int dir, const std::string& name, const struct stat& ticke
 
 std::vector<Leftover> findLeftovers(const AdminRun& run) {
   std::vector<Leftover> found;
-  const std::optional<Place> place = placeOf(run.file);
+  Place place;
   struct stat ticket {};
-  if (!place || stat(run.file.c_str(), &ticket) != 0) return found;
-  DIR* entries = opendir(place->directory.c_str());
+  if (!placeOf(run.file, place) || stat(run.file.c_str(), &ticket) != 0) return found;
+  DIR* entries = opendir(place.directory.c_str());
   if (entries == nullptr) return found;
-  const std::string prefix = place->name + ".velvarin-";
+  const std::string prefix = place.name + ".velvarin-";
   while (const dirent* entry = readdir(entries)) {
     const std::string name = entry->d_name;
     if (!name.starts_with(prefix)) continue;
@@ -79,7 +83,7 @@ std::vector<Leftover> findLeftovers(const AdminRun& run) {
   closedir(entries);
   std::sort(found.begin(), found.end(),
             [](const Leftover& a, const Leftover& b) { return a.name < b.name; });
-  for (Leftover& l : found) l.name.insert(0, place->shownBefore);
+  for (Leftover& l : found) l.name.insert(0, place.shownBefore);
   return found;
 }
 
@@ -105,8 +109,8 @@ int removeLeftovers(const AdminRun& run, const std::vector<Leftover>& found, boo
     for (const Leftover& l : found) tell(l.name, l.kind, l.removable());
     return 0;
   }
-  const std::optional<Place> place = placeOf(run.file);
-  if (!place) return 0;
+  Place place;
+  if (!placeOf(run.file, place)) return 0;
   std::string failed;  // what could not be removed, and why
   const FileStatus status = underTicketLock(
       run.file,
@@ -114,10 +118,10 @@ int removeLeftovers(const AdminRun& run, const std::vector<Leftover>& found, boo
         // Looked at anew under the lock: only what is a writer's leftover
         // now is removed.
         struct stat ticket {};
-        UniqueFd dir(open(place->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd dir(open(place.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!dir.isOpen() || stat(run.file.c_str(), &ticket) != 0) return FileStatus{errno};
         for (const Leftover& l : found) {
-          const std::string name = l.name.substr(place->shownBefore.size());
+          const std::string name = l.name.substr(place.shownBefore.size());
           UniqueFd locked;
           const Leftover now{l.name, kindOf(dir.get(), name, ticket, locked)};
           const Leftover::Kind kind = now.kind;
