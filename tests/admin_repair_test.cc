@@ -271,7 +271,10 @@ TEST_F(AdminRepair, WritersLeftoversAreNamedAndRemoved) {
   ProgramRun check = runAdmin(dir_.string(), {"check"});
   EXPECT_EQ(check.output, named);
   EXPECT_EQ(check.status, 1);
-  EXPECT_EQ(runAdmin(dir_.string(), {"cancel", "7"}).status, 2);
+  ProgramRun refused = runAdmin(dir_.string(), {"cancel", "7"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.errors.find("'velvarin-admin repair' removes a second name"), std::string::npos)
+      << refused.errors;
 
   const std::string told =
       "ticket.txt.velvarin-4242-0: a second name of the ticket file, left by a killed writer: "

@@ -105,7 +105,9 @@ int removeLeftovers(const AdminRun& run, const std::vector<Leftover>& found, boo
   auto tell = [&](const std::string& name, Leftover::Kind kind, bool removed) {
     run.out << name << ": " << leftoverText(kind) << (removed ? ": removed\n" : ": left alone\n");
   };
-  if (dryRun) {
+  // Only a removal needs the lock.
+  if (dryRun ||
+      std::none_of(found.begin(), found.end(), [](const Leftover& l) { return l.removable(); })) {
     for (const Leftover& l : found) tell(l.name, l.kind, l.removable());
     return 0;
   }
