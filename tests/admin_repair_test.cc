@@ -3,10 +3,14 @@
 // alone is not even rewritten.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,6 +112,14 @@ const Case kCases[] = {
     {"TextAfterTheBookingNumberStays", crlf("42 x" + kAda.substr(2)), kRepair,
      "ticket.txt:1: CR LF line end made LF here and on 9 later lines\n", 0, false,
      "42 x" + kAda.substr(2)},
+    // One or two bookings that are odd in their number, time or house are
+    // still bookings: their layout is repaired.
+    {"OddBookingsAmongOthers",
+     "x1\nAl\nIT\n01-01-2026\n19:30\n1\nA\nT\n5\n" + kAda +
+         "0\nAl\nIT\n01-01-2026\n1000\n1\n1\nT\n5\n\n" + kBob,
+     kRepair, "ticket.txt:9: empty line added after the booking\n", 0, false,
+     "x1\nAl\nIT\n01-01-2026\n19:30\n1\nA\nT\n5\n\n" + kAda +
+         "0\nAl\nIT\n01-01-2026\n1000\n1\n1\nT\n5\n\n" + kBob},
     {"EverythingInLineOrder", kEverything, kRepair, kEverythingTold, 0, false, kThree},
     {"EverythingInLineOrderDryRun", kEverything, kDryRun, kEverythingTold, 1, false, {}},
 };
@@ -184,6 +196,113 @@ TEST_F(AdminRepair, FieldTextStays) {
   EXPECT_EQ(readFile("ticket.txt"), fields + "\n\n");
   EXPECT_EQ(runAdmin(dir_.string(), kRepair).output, "");
   EXPECT_EQ(checkLines(dir_.string()), std::vector<std::string>{"ticket.txt:2: line ends in CR\n"});
+}
+
+// Where from some line on the lines no longer read as bookings, laying them
+// out would bury what went wrong: repair changes nothing and names the
+// booking where the reading went out of step, and check says the same.
+TEST_F(AdminRepair, FileReadOutOfStepIsLeftAlone) {
+  std::string binary =
+      "\x7f"
+      "ELF\x02\x01\x01";
+  for (int i = 0; i < 400; ++i) binary += static_cast<char>(i * 37 % 256);
+  const struct {
+    const char* name;
+    std::string file;
+    int line;
+  } files[] = {
+      // A note line inside the first booking: each later one reads shifted.
+      {"a note inside booking 1",
+       "42\nAda\nphoned: two more may come\nZootopia\n24-12-2026\n1930\n2\n3\nAdult\n150\n\n" +
+           kBob + kJo + kAda,
+       1},
+      {"a note inside a later booking",
+       kAda + kBob + "42\nJos\nZootopia\n25-12-2026\nnote\n2000\n4\n3\nChild\n90\n\n" + kAda + kBob,
+       21},
+      {"a CSV export",
+       "number,customer,movie,date,time,guests,house,type,fee\n"
+       "42,Ada,Zootopia,24-12-2026,1930,2,3,Adult,150\n"
+       "7,Bob,IT,01-01-2026,1000,1,1,VIP,10\n",
+       1},
+      {"a binary file", binary, 1},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    writeFile("ticket.txt", f.file);
+    const std::string said = "ticket.txt:" + std::to_string(f.line) +
+                             ": from this booking on the lines read as no bookings";
+    for (const std::vector<std::string>& args : {kRepair, kDryRun}) {
+      ProgramRun run = runAdmin(dir_.string(), args);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.output, "");
+      EXPECT_EQ(run.errors.find("velvarin-admin: " + said), 0U) << run.errors;
+      EXPECT_NE(run.errors.find("; nothing was changed\n"), std::string::npos) << run.errors;
+      EXPECT_EQ(readFile("ticket.txt"), f.file);
+    }
+    const std::vector<std::string> check = checkLines(dir_.string());
+    EXPECT_EQ(std::count_if(check.begin(), check.end(),
+                            [&](const std::string& line) { return line.starts_with(said); }),
+              1);
+  }
+}
+
+// What a writer killed at the wrong moment leaves beside the ticket file:
+// check names it; repair removes, under the writers' lock, a second name of
+// the ticket file and a temporary file no writer holds, and nothing else.
+// Once the second name is gone, cancel works again.
+TEST_F(AdminRepair, WritersLeftoversAreNamedAndRemoved) {
+  writeFile("ticket.txt", kThree);
+  std::filesystem::create_hard_link(ticketPath(), path("ticket.txt.velvarin-4242-0"));
+  writeFile("ticket.txt.velvarin-new", cut(kAda, 3));
+  writeFile("ticket.txt.velvarin-4243-1", kBob);
+  writeFile("ticket.txt.velvarin-notes", "mine\n");
+  writeFile("ticket.txt.bak", kAda);
+  std::filesystem::create_directory(path("ticket.txt.velvarin-dir"));
+  // A writer at work holds its temporary file locked.
+  const int held = open(path("ticket.txt.velvarin-4243-1").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  const std::string named =
+      "ticket.txt.velvarin-4242-0: a second name of the ticket file, left by a killed writer\n"
+      "ticket.txt.velvarin-4243-1: a temporary file that a writer still holds\n"
+      "ticket.txt.velvarin-dir: no regular file, though named as a writer's file\n"
+      "ticket.txt.velvarin-new: a temporary file of a killed writer\n"
+      "ticket.txt.velvarin-notes: a temporary file of a killed writer\n";
+  ProgramRun check = runAdmin(dir_.string(), {"check"});
+  EXPECT_EQ(check.output, named);
+  EXPECT_EQ(check.status, 1);
+  ProgramRun refused = runAdmin(dir_.string(), {"cancel", "7"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.errors.find("'velvarin-admin repair' removes a second name"), std::string::npos)
+      << refused.errors;
+
+  const std::string told =
+      "ticket.txt.velvarin-4242-0: a second name of the ticket file, left by a killed writer: "
+      "removed\n"
+      "ticket.txt.velvarin-4243-1: a temporary file that a writer still holds: left alone\n"
+      "ticket.txt.velvarin-dir: no regular file, though named as a writer's file: left alone\n"
+      "ticket.txt.velvarin-new: a temporary file of a killed writer: removed\n"
+      "ticket.txt.velvarin-notes: a temporary file of a killed writer: removed\n";
+  ProgramRun dry = runAdmin(dir_.string(), kDryRun);
+  EXPECT_EQ(dry.output, told);
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_TRUE(std::filesystem::exists(path("ticket.txt.velvarin-4242-0")));
+  ProgramRun run = runAdmin(dir_.string(), kRepair);
+  EXPECT_EQ(run.output, told);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 0);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names,
+            (std::set<std::string>{"ticket.txt", "ticket.txt.bak", "ticket.txt.velvarin-4243-1",
+                                   "ticket.txt.velvarin-dir"}));
+  EXPECT_EQ(readFile("ticket.txt"), kThree);
+  EXPECT_EQ(readFile("ticket.txt.velvarin-4243-1"), kBob);
+  close(held);
+  EXPECT_EQ(runAdmin(dir_.string(), {"cancel", "7"}).status, 0);
+  EXPECT_EQ(readFile("ticket.txt"), kAda + kJo);
 }
 
 TEST_F(AdminRepair, MissingFileIsSaid) {

@@ -4,16 +4,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -26,6 +31,8 @@
 #include "run_program.h"
 #include "sanitizers.h"
 #include "scratch_dir.h"
+#include "tickets/ticket_file.h"
+#include "tickets/writers.h"
 
 namespace {
 
@@ -123,6 +130,110 @@ TEST_F(AdminRobustness, OperatorsAppendWhileBookingsAreCancelledAndAmended) {
   }
   EXPECT_EQ(amended, 20);
   for (int n : confirmed) EXPECT_EQ(n, each);
+}
+
+// A pipe that holds as much as it can, so that the next write to it waits
+// until somebody reads; {read end, write end}, both blocking.
+std::array<int, 2> fullPipe() {
+  std::array<int, 2> ends{-1, -1};
+  if (pipe(ends.data()) != 0) return ends;
+  const int flags = fcntl(ends[1], F_GETFL);
+  fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (write(ends[1], block.data(), block.size()) > 0) {
+  }
+  while (write(ends[1], "x", 1) > 0) {
+  }
+  fcntl(ends[1], F_SETFL, flags);
+  return ends;
+}
+
+// An operator's writer that opens the ticket file and then, before it
+// tries the lock, waits for the test's word.
+class HeldBack : public FileCalls {
+ public:
+  int flock(int fd, int operation) override {
+    if (!opened_.exchange(true)) {
+      std::unique_lock lock(mutex_);
+      woken_.wait(lock, [&] { return go_; });
+    }
+    return FileCalls::flock(fd, operation);
+  }
+  [[nodiscard]] bool opened() const { return opened_; }
+  void go() {
+    const std::lock_guard lock(mutex_);
+    go_ = true;
+    woken_.notify_all();
+  }
+
+ private:
+  std::atomic<bool> opened_{false};
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool go_ = false;
+};
+
+// Promise: cancel and amend let go of the writers' lock once their change
+// is made, whoever reads their report and however slowly: an operator who
+// opened the old file meanwhile books at once.
+TEST_F(AdminRobustness, ChangesLetGoOfTheLockBeforeTheirReport) {
+  movRecord added{};
+  added.bookingNo = 7;
+  std::strcpy(added.customerName, "Eve");
+  std::strcpy(added.movieName, "Zootopia");
+  std::strcpy(added.schedule, "24-12-2026");
+  added.time = 1930;
+  std::strcpy(added.ticketType, "Adult");
+  added.guests = 2;
+  added.houseNo = 3;
+  added.totalFee = 150;
+  const std::vector<std::vector<std::string>> commands = {{"cancel", "1"}, {"amend", "1", "fee=1"}};
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0]);
+    writeFile("ticket.txt", booking(1, "Ann") + booking(2, "Bob"));
+    struct stat before {};
+    ASSERT_EQ(stat(ticketPath().c_str(), &before), 0);
+    // The test holds the lock until the operator has the old file open.
+    const int held = open(ticketPath().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const std::array<int, 2> report = fullPipe();
+    ASSERT_GE(report[0], 0);
+    const pid_t admin = startAdmin(dir_.string(), args, [&] { dup2(report[1], STDOUT_FILENO); });
+    close(report[1]);
+
+    HeldBack calls;
+    FileStatus booked{-1};
+    std::thread operatorBooks([&] {
+      WriterSetup setup;
+      setup.lockWait = std::chrono::milliseconds(3000);
+      setup.calls = &calls;
+      booked = appendRecord(added, ticketPath(), setup);
+    });
+    while (!calls.opened()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    close(held);
+    // The change is made once the new file stands at the name.
+    struct stat now = before;
+    for (int i = 0; i < 10000 && now.st_ino == before.st_ino; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_EQ(stat(ticketPath().c_str(), &now), 0);
+    }
+    ASSERT_NE(now.st_ino, before.st_ino);
+    calls.go();
+    operatorBooks.join();
+    EXPECT_EQ(booked.error, 0) << std::strerror(booked.error);
+    EXPECT_NE(readFile("ticket.txt").value_or("").find("\nEve\n"), std::string::npos);
+    // The report is still unread, and its writer waits for a reader.
+    EXPECT_EQ(waitpid(admin, nullptr, WNOHANG), 0);
+
+    std::string shown;
+    char block[4096];
+    for (ssize_t n = 0; (n = read(report[0], block, sizeof block)) > 0;) {
+      shown.append(block, static_cast<std::size_t>(n));
+    }
+    close(report[0]);
+    EXPECT_EQ(waitStatus(admin), 0);
+    EXPECT_NE(shown.find("Ann"), std::string::npos);
+  }
 }
 
 // Promise: a rewrite killed at any moment leaves the old file or the new

@@ -27,7 +27,13 @@ class RunnableByAnyone {
     folder_ = folder;
     std::filesystem::permissions(folder_, std::filesystem::perms(0755), error);
     program_ = folder_ / path.filename();
-    if (!std::filesystem::copy_file(path, program_, error)) program_ = path;
+    // The copy keeps the build's mode, which a umask such as 077 leaves
+    // closed to other users.
+    if (!std::filesystem::copy_file(path, program_, error)) {
+      program_ = path;
+    } else {
+      std::filesystem::permissions(program_, std::filesystem::perms(0755), error);
+    }
   }
   ~RunnableByAnyone() {
     std::error_code error;

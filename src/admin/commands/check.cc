@@ -10,6 +10,7 @@
 
 #include "admin/commands/commands.h"
 #include "admin/common/field_rules.h"
+#include "admin/common/leftovers.h"
 #include "admin/common/show_table.h"
 #include "admin/formats/numbers.h"
 
@@ -95,6 +96,7 @@ class Checker {
   }
 
   void record(const RawRecord& r) {
+    step(r);
     if (separator_ == Expect::empty) {
       report(r.line, "booking not followed by exactly one empty line");
     }
@@ -133,6 +135,12 @@ class Checker {
 
   // The end of the file.
   void end() {
+    if (!steps_.outOfStep() && steps_.end()) {
+      holding_ = false;
+      report(steps_.since(), kOutOfStep);
+    }
+    holding_ = false;
+    release();
     if (separator_ == Expect::empty) {
       report(lastLine_, "booking not followed by exactly one empty line");
     }
@@ -163,7 +171,32 @@ class Checker {
     say(line, message);
   }
   void say(std::uint64_t line, std::string_view message) {
-    run_.out << run_.file << ':' << std::to_string(line) << ": " << message << '\n';
+    std::string text = run_.file + ':' + std::to_string(line) + ": ";
+    text.append(message).append("\n");
+    if (holding_) {
+      held_ += text;
+    } else {
+      run_.out << text;
+    }
+  }
+  void release() {
+    run_.out << held_;
+    held_.clear();
+  }
+
+  // Whether the reading is out of step from here: said at the first record
+  // that went so, before what is told of it. What is told of a record that
+  // may be that first is held back until that is known, to keep line order.
+  void step(const RawRecord& r) {
+    if (steps_.outOfStep()) return;
+    if (steps_.add(r)) {
+      holding_ = false;
+      report(steps_.since(), kOutOfStep);
+      release();
+      return;
+    }
+    holding_ = steps_.inDoubt();
+    if (!holding_) release();
   }
 
   // Whether every value of a whole record is as velvarin writes it, the
@@ -305,6 +338,9 @@ class Checker {
   ShowTable<ShowState> shows_;
   std::vector<Oversold> oversold_;  // in the order they went past their seats
   TextNumbers movies_;              // the first ones
+  StepWatch steps_;
+  bool holding_ = false;  // what is told is held back in `held_`
+  std::string held_;
   Expect separator_ = Expect::start;
   std::uint64_t lastLine_ = 0;
   std::size_t errors_ = 0;
@@ -351,6 +387,12 @@ int checkOpenFile(const AdminRun& run, int fd, bool duplicates) {
 int checkFile(const AdminRun& run, bool duplicates) {
   UniqueFd fd = run.openForReading();
   if (!fd.isOpen()) return 2;
-  const int status = checkOpenFile(run, fd.get(), duplicates);
-  return status == 2 ? status : run.finish(status);
+  int status = checkOpenFile(run, fd.get(), duplicates);
+  if (status == 2) return status;
+  // What a killed writer left beside the file: later rewrites refuse a
+  // file with a second name.
+  const std::vector<Leftover> leftovers = findLeftovers(run);
+  for (const Leftover& l : leftovers) run.out << l.name << ": " << leftoverText(l.kind) << '\n';
+  if (!leftovers.empty()) status = 1;
+  return run.finish(status);
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "admin/commands/commands.h"
 #include "admin/common/field_rules.h"
+#include "admin/common/leftovers.h"
 #include "admin/common/rewrite.h"
 #include "text/record_format.h"
 #include "text/white_space.h"
@@ -225,16 +227,19 @@ class Repairer {
 };
 
 // Reads the file `fd` from its start through `layout`, until `stop` says
-// so after a record; false if reading failed.
-bool readThrough(int fd, Repairer& layout, const std::function<bool()>& stop) {
+// so after a record or `steps` finds the reading out of step; false if
+// reading failed.
+bool readThrough(int fd, Repairer& layout, StepWatch& steps, const std::function<bool()>& stop) {
   // Without a limit no record comes cut: each lies whole in the buffer.
   RecordStream stream(fd);
   stream.onGap([&](std::string_view piece, std::uint64_t line) { layout.gap(piece, line); });
   while (const RawRecord* r = stream.readRecord()) {
+    if (steps.add(*r)) return !stream.failed();
     layout.record(*r);
     if (stop && stop()) return !stream.failed();
   }
   if (stream.failed()) return false;
+  if (steps.end()) return true;
   layout.end();
   return true;
 }
@@ -248,7 +253,16 @@ bool tell(const AdminRun& run, int fd, std::uint64_t crLines) {
         run.out << run.file << ':' << std::to_string(line) << ": " << message << '\n';
       },
       crLines);
-  return readThrough(fd, layout, {});
+  StepWatch steps;
+  return readThrough(fd, layout, steps, {});
+}
+
+// Refuses a file whose lines no longer read as bookings: laying them out
+// would only bury what went wrong. Returns the exit status.
+int refuseOutOfStep(const AdminRun& run, const StepWatch& steps) {
+  run.say(run.file + ':' + std::to_string(steps.since()) + ": " + std::string(kOutOfStep) +
+          "; nothing was changed");
+  return 2;
 }
 
 // The file `locked`, which the name `file` leads to, opened once more for
@@ -282,17 +296,28 @@ int repairFile(const AdminRun& run, bool dryRun) {
   // A file as velvarin writes it is only read: no lock, no rewrite. Else
   // the first change is enough to know, but a dry run counts its CR LF
   // line ends to tell them.
+  // Where a killed writer left files beside it, the whole file is read
+  // first, so that they are removed only where the rest can be repaired.
+  const std::vector<Leftover> leftovers = findLeftovers(run);
   Repairer survey(nullptr, {}, 0);
-  if (!readThrough(fd.get(), survey, [&] { return !dryRun && survey.changed(); })) {
+  StepWatch steps;
+  if (!readThrough(fd.get(), survey, steps,
+                   [&] { return !dryRun && leftovers.empty() && survey.changed(); })) {
     return run.fileError(EIO);
   }
-  if (!survey.changed()) return run.finish(0);
+  if (steps.outOfStep()) return refuseOutOfStep(run, steps);
+  // A second name makes every rewrite refuse the file: it goes first.
+  if (const int status = removeLeftovers(run, leftovers, dryRun)) return status;
+  const bool removable = std::any_of(leftovers.begin(), leftovers.end(),
+                                     [](const Leftover& l) { return l.removable(); });
+  if (!survey.changed()) return run.finish(dryRun && removable ? 1 : 0);
   if (dryRun) return tell(run, fd.get(), survey.crLines()) ? run.finish(1) : run.fileError(EIO);
 
   // As much as the new file grows before it is sent on to the disk, so
   // that the sync at the end finds little left to write.
   constexpr std::uint64_t kStep = std::uint64_t{8} << 20;
   UniqueFd old;
+  steps = {};  // read anew under the lock
   std::uint64_t crLines = 0;
   bool changed = false;
   const FileStatus status = rewriteTicketFile(
@@ -303,7 +328,7 @@ int repairFile(const AdminRun& run, bool dryRun) {
         Output out(newFd);
         Repairer layout(&out, {}, 0);
         std::uint64_t sent = 0;
-        const bool read = readThrough(oldFd, layout, [&] {
+        const bool read = readThrough(oldFd, layout, steps, [&] {
           if (layout.written() - sent >= kStep && out.flush()) {
             (void)sync_file_range(newFd, 0, 0, SYNC_FILE_RANGE_WRITE);
             sent = layout.written();
@@ -315,10 +340,12 @@ int repairFile(const AdminRun& run, bool dryRun) {
         crLines = layout.crLines();
         if (out.error() != 0) return FileStatus{out.error()};
         if (!read) return FileStatus{EIO};
+        if (steps.outOfStep()) return FileStatus{ECANCELED};
         // Repaired by another since it was read: it stays as it is.
         return FileStatus{changed ? 0 : ECANCELED};
       },
       run.writer);
+  if (steps.outOfStep()) return refuseOutOfStep(run, steps);
   if (!changed && status.error == ECANCELED) return run.finish(0);
   if (!status.ok() && !run.keepIfMade(status)) return run.fileError(status);
   // What was changed is told from the old file, once the new one is in place.

@@ -86,3 +86,33 @@ bool isUtf8(std::string_view text) {
 bool cleanText(std::string_view text) {
   return wellFormed(reinterpret_cast<const unsigned char*>(text.data()), text.size(), true);
 }
+
+bool StepWatch::add(const RawRecord& r) {
+  if (out_) return true;
+  // A line the end of the file cut off, or that repair added empty in its
+  // place, says nothing of the step.
+  auto number = [&](Field f) {
+    const std::string_view text = withoutCrLf(r[f]);
+    return static_cast<std::size_t>(f) >= r.lines || text.empty() || plainInt32(text).has_value();
+  };
+  const std::optional<std::int32_t> booking = plainInt32(withoutCrLf(r[Field::booking]));
+  // A record followed by its empty line stands where a booking stands,
+  // whatever its numbers: a reading out of step mostly finds none there.
+  const bool placed = r.lines == kFields && (r.next == '\n' || r.next == '\r');
+  if (placed || (booking && isBookingNo(*booking) && number(Field::time) && number(Field::house))) {
+    run_ = 0;
+    booking_ = true;
+    return false;
+  }
+  if (run_++ == 0) first_ = r.line;
+  cut_ = r.lines < kFields;
+  out_ = run_ >= 3;
+  return out_;
+}
+
+bool StepWatch::end() {
+  // Not one booking, and not even a booking's lines at the end: a file of
+  // other things, such as a binary one.
+  out_ = out_ || (run_ > 0 && !booking_ && cut_);
+  return out_;
+}

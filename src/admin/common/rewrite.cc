@@ -1,6 +1,7 @@
 #include "admin/common/rewrite.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
@@ -130,6 +131,10 @@ int changeBookings(const AdminRun& run, const Wanted& wanted, const Editor& chan
         return FileStatus{error};
       },
       run.writer);
+  // The kept copy shares the lock of the old file: let go of it now, so
+  // that waiting writers go on to the new file while the report is written,
+  // however slowly its reader takes it.
+  if (old.isOpen()) (void)flock(old.get(), LOCK_UN);
   if (result == Outcome::problem) return 2;
   if (result != Outcome::chosen) return explain(run, found, wanted);
   if (!status.ok() && !run.keepIfMade(status)) return run.fileError(status);

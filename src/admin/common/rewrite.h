@@ -49,7 +49,8 @@ using Approval = std::function<bool(int oldFd, const Search& found)>;
 // wanted giving way to what `change` makes of them; `refuse` says why a
 // booking that `change` could not change stays, and `approve`, when given,
 // may still stop the change. Returns the exit status; `found` tells what
-// was found, and `old` keeps the old file open, to show its bookings from.
+// was found, and `old` keeps the old file open (its lock let go), to show its
+// bookings from.
 int changeBookings(const AdminRun& run, const Wanted& wanted, const Editor& change,
                    const std::function<void(const Match&)>& refuse, Search& found, UniqueFd& old,
                    const Approval& approve = {});

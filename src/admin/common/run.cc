@@ -29,7 +29,8 @@ int AdminRun::fileError(const FileStatus& status) const {
     case FileRefusal::hardLinks:
       why =
           "it has more than one name (hard links), and a rewrite would leave the other names with "
-          "the old bookings; nothing was changed";
+          "the old bookings; nothing was changed ('velvarin-admin repair' removes a second name "
+          "that a killed writer left)";
       break;
     case FileRefusal::otherOwner:
       why =
