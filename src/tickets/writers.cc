@@ -3,7 +3,9 @@
 // by a writer that has checked that the path still names the file it
 // locked. Appends add one whole record; a rewrite replaces the file through
 // a synced temporary file and a rename. Nothing is ever removed or cut back
-// by name, and a failed append cuts back only its own bytes.
+// by name but a rewrite's stale temporary file (and, by velvarin-admin
+// repair, what a killed writer left), and a failed append cuts back only its
+// own bytes.
 #include "tickets/writers.h"
 
 #include <fcntl.h>
