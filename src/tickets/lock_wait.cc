@@ -46,12 +46,12 @@ struct Progress {
   bool operator==(const Progress&) const = default;
 };
 
-Progress progressOf(int fd, const std::string& target, const std::string& temporary) {
+Progress progressOf(int fd, int dir, const std::string& name, const std::string& temporary) {
   struct stat st {};
   Progress now;
   now.held = markOf(fstat(fd, &st), st);
-  now.named = markOf(stat(target.c_str(), &st), st);
-  now.temporary = markOf(stat(temporary.c_str(), &st), st);
+  now.named = markOf(fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW), st);
+  now.temporary = markOf(fstatat(dir, temporary.c_str(), &st, AT_SYMLINK_NOFOLLOW), st);
   return now;
 }
 
@@ -66,7 +66,7 @@ struct Waiter {
 
 }  // namespace
 
-int waitForLock(int fd, const std::string& target, milliseconds patience, FileCalls& calls) {
+int waitForLock(int fd, int dir, const std::string& name, milliseconds patience, FileCalls& calls) {
   for (;;) {
     if (calls.flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno == EWOULDBLOCK) break;
@@ -101,8 +101,8 @@ int waitForLock(int fd, const std::string& target, milliseconds patience, FileCa
     return e.code().value();
   }
 
-  const std::string temporary = rewriteTemporary(target);
-  Progress seen = progressOf(fd, target, temporary);
+  const std::string temporary = rewriteTemporary(name);
+  Progress seen = progressOf(fd, dir, name, temporary);
   auto deadline = steady_clock::now() + patience;
   const auto every = std::clamp(patience / 4, milliseconds{1}, milliseconds{250});
   int result = EWOULDBLOCK;
@@ -118,7 +118,7 @@ int waitForLock(int fd, const std::string& target, milliseconds patience, FileCa
       break;
     }
     const auto now = steady_clock::now();
-    const Progress mark = progressOf(fd, target, temporary);
+    const Progress mark = progressOf(fd, dir, name, temporary);
     if (mark != seen) {
       seen = mark;
       deadline = now + patience;

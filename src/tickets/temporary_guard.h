@@ -13,16 +13,20 @@
 
 // While a writer's temporary file stands, Ctrl-C, SIGTERM and SIGHUP
 // remove it (a rewrite's is as large as the ticket file) before the
-// program ends as the signal asks. One file at a time per process: a
-// second writer at once in another thread goes unguarded.
+// program ends as the signal asks. It is removed as the name `name` in
+// the directory held open at `dir`, where the writer made it, so that a
+// directory swapped on the path meanwhile cannot lead the removal
+// elsewhere. One file at a time per process: a second writer at once in
+// another thread goes unguarded.
 class TemporaryGuard {
  public:
-  explicit TemporaryGuard(const std::string& temporary) {
-    if (temporary.size() >= sizeof path_ || busy_.exchange(true)) return;
+  TemporaryGuard(int dir, const std::string& name) {
+    if (name.size() >= sizeof name_ || busy_.exchange(true)) return;
     owner_ = true;
-    std::memcpy(path_, temporary.c_str(), temporary.size() + 1);
+    dir_ = dir;
+    std::memcpy(name_, name.c_str(), name.size() + 1);
     // The handler may run between any two instructions: it must see the
-    // whole path once it sees the flag, so the path is published by the
+    // whole name once it sees the flag, so the name is published by the
     // flag's release store.
     guarding_.store(true, std::memory_order_release);
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
@@ -54,13 +58,14 @@ class TemporaryGuard {
 
  private:
   static void removeAndEnd(int signal) {
-    if (guarding_.load(std::memory_order_acquire)) unlink(path_);
+    if (guarding_.load(std::memory_order_acquire)) unlinkat(dir_, name_, 0);
     ::signal(signal, SIG_DFL);
     raise(signal);
   }
 
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  static inline char path_[PATH_MAX];
+  static inline int dir_ = -1;
+  static inline char name_[NAME_MAX + 1];
   // Lock-free, so that the handler may read it.
   static_assert(std::atomic<bool>::is_always_lock_free);
   static inline std::atomic<bool> guarding_{false};

@@ -135,7 +135,7 @@ LockedFile lockTicketFile(const std::string& path, int flags, const WriterSetup&
       file.status = {EINVAL, FileRefusal::notRegular};
       return file;
     }
-    if (int error = waitForLock(file.fd.get(), file.target, setup.lockWait, calls)) {
+    if (int error = waitForLock(file.fd.get(), file.dir.get(), file.name, setup.lockWait, calls)) {
       file.status.error = error;
       return file;
     }
@@ -286,7 +286,7 @@ Creation createNamed(const NewFile& file, const std::string& bytes, FileCalls& c
                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd.isOpen() && (errno != EEXIST || n == 99)) return {{errno}};
   }
-  TemporaryGuard guard(file.path + suffix);
+  TemporaryGuard guard(file.dir, own);
   int error = lockAndWrite(fd.get(), bytes, calls);
   if (error == 0 && calls.linkat(file.dir, own.c_str(), file.dir, file.name.c_str(), 0) != 0) {
     error = errno;
@@ -409,7 +409,7 @@ FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
     return failed(errno, FilePart::temporary);
   }
   // Armed before the file exists, so that no moment is left without it.
-  TemporaryGuard guard(temporary);
+  TemporaryGuard guard(dir, temporaryName);
   UniqueFd out(
       openat(dir, temporaryName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out.isOpen()) return failed(errno, FilePart::temporary);
