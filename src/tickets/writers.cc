@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "tickets/end_stamp.h"
 #include "tickets/houses.h"
 #include "tickets/lock_wait.h"
 #include "tickets/record_stream.h"
@@ -32,12 +34,17 @@ ssize_t FileCalls::write(int fd, const void* data, std::size_t size) {
 int FileCalls::fsync(int fd) { return ::fsync(fd); }
 int FileCalls::flock(int fd, int operation) { return ::flock(fd, operation); }
 int FileCalls::link(const char* from, const char* to) { return ::link(from, to); }
+ssize_t FileCalls::fgetxattr(int fd, const char* name, void* value, std::size_t size) {
+  return ::fgetxattr(fd, name, value, size);
+}
+int FileCalls::fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
+  return ::fsetxattr(fd, name, value, size, flags);
+}
 void FileCalls::stepReached(WriterStep) {}
 
 std::string rewriteTemporary(const std::string& file) { return file + ".velvarin-new"; }
 
 namespace {
-
 
 std::string directoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -200,14 +207,26 @@ FileStatus appendLocked(int fd, const movRecord& record, const std::string& byte
                         FileCalls& calls) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return {errno};
-  std::optional<FileEnd> end = readEnd(fd, st.st_size, seats != nullptr ? &record : nullptr);
+  // The seats are counted by reading the file; without them, a file that
+  // no one changed since the last writer stamped it needs no reading.
+  std::optional<FileEnd> end;
+  if (seats == nullptr && stampedEnd(fd, st, calls)) {
+    end.emplace();
+  } else {
+    calls.stepReached(WriterStep::readThrough);
+    end = readEnd(fd, st.st_size, seats != nullptr ? &record : nullptr);
+  }
   if (!end) return {EIO};
   if (seats != nullptr) {
     seats->taken = end->taken;
     if (!fits(record, *seats)) return {EPERM, FileRefusal::noSeats};
   }
   int error = writeAndSync(fd, end->repair + bytes, calls);
-  if (error != 0) cutBack(fd, st.st_size);
+  if (error != 0) {
+    cutBack(fd, st.st_size);
+  } else {
+    stampEnd(fd, calls);
+  }
   return {error};
 }
 

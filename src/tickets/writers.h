@@ -45,9 +45,10 @@ struct FileStatus {
 
 // The points of the writers' protocol at which tests may act.
 enum class WriterStep {
-  lockBusy,  // another writer holds the lock; this one starts to wait
-  locked,    // the lock is held on the file that the path names
-  written,   // the record's write has returned, whole or not
+  lockBusy,     // another writer holds the lock; this one starts to wait
+  locked,       // the lock is held on the file that the path names
+  written,      // the record's write has returned, whole or not
+  readThrough,  // an append reads the whole file to learn how it ends
 };
 
 // The calls through which a writer changes the ticket file. Tests derive
@@ -60,6 +61,8 @@ class FileCalls {
   virtual int fsync(int fd);
   virtual int flock(int fd, int operation);
   virtual int link(const char* from, const char* to);
+  virtual ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size);
+  virtual int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags);
   virtual void stepReached(WriterStep step);
 };
 
