@@ -199,35 +199,41 @@ bool fits(const movRecord& record, const ShowSeats& seats) {
   return seats.taken + record.guests <= seats.seats;
 }
 
+// How the locked file `fd`, of which `st` is the fstat, ends, as readEnd
+// tells. The seats are counted by reading the file; without them, a file
+// that no one changed since the last writer stamped it needs no reading.
+std::optional<FileEnd> endOf(int fd, const struct stat& st, const movRecord* show,
+                             FileCalls& calls) {
+  if (show == nullptr && stampedEnd(fd, st, calls)) return FileEnd{};
+  calls.stepReached(WriterStep::readThrough);
+  return readEnd(fd, st.st_size, show);
+}
+
+// Ends an append to the locked file `fd` that began at `size`: a failed
+// one is cut back to there (under the lock, every byte after it is this
+// writer's), one made is stamped.
+FileStatus appended(int fd, off_t size, int error, FileCalls& calls) {
+  if (error != 0) {
+    cutBack(fd, size);
+  } else {
+    stampEnd(fd, calls);
+  }
+  return {error};
+}
+
 // Appends `bytes`, the record `record`, to the locked file `fd`, after what
-// makes the file end where a record may begin. On failure the file is cut
-// back to where it ended: under the lock, every byte after that is this
-// writer's.
+// makes the file end where a record may begin.
 FileStatus appendLocked(int fd, const movRecord& record, const std::string& bytes, ShowSeats* seats,
                         FileCalls& calls) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return {errno};
-  // The seats are counted by reading the file; without them, a file that
-  // no one changed since the last writer stamped it needs no reading.
-  std::optional<FileEnd> end;
-  if (seats == nullptr && stampedEnd(fd, st, calls)) {
-    end.emplace();
-  } else {
-    calls.stepReached(WriterStep::readThrough);
-    end = readEnd(fd, st.st_size, seats != nullptr ? &record : nullptr);
-  }
+  std::optional<FileEnd> end = endOf(fd, st, seats != nullptr ? &record : nullptr, calls);
   if (!end) return {EIO};
   if (seats != nullptr) {
     seats->taken = end->taken;
     if (!fits(record, *seats)) return {EPERM, FileRefusal::noSeats};
   }
-  int error = writeAndSync(fd, end->repair + bytes, calls);
-  if (error != 0) {
-    cutBack(fd, st.st_size);
-  } else {
-    stampEnd(fd, calls);
-  }
-  return {error};
+  return appended(fd, st.st_size, writeAndSync(fd, end->repair + bytes, calls), calls);
 }
 
 // What became of making the ticket file with a first record.
@@ -319,6 +325,40 @@ FileStatus appendRecord(const movRecord& record, const std::string& path, const 
     }
     if (!file.status.ok()) return file.status;
     return appendLocked(file.fd.get(), record, bytes, seats, calls);
+  }
+  return {EAGAIN};
+}
+
+FileStatus appendToTicketFile(const std::string& path, const Appender& append, mode_t mode,
+                              const WriterSetup& setup) {
+  FileCalls own;
+  FileCalls& calls = setup.calls != nullptr ? *setup.calls : own;
+  for (int round = 0; round < 100; ++round) {
+    // Not O_APPEND, which copy_file_range refuses: under the lock the end
+    // stays where it is found.
+    LockedFile file = lockTicketFile(path, O_RDWR, setup, calls);
+    if (file.missing) {
+      // Made empty and then appended to as any other, as where the file
+      // system has no hard links.
+      UniqueFd made(open(file.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+      if (!made.isOpen() && errno != EEXIST) return {errno};
+      if (made.isOpen() && fchmod(made.get(), mode) != 0) return {errno};
+      if (made.isOpen()) {
+        if (const int error = syncDirectory(file.target, calls)) return {error};
+      }
+      continue;
+    }
+    if (!file.status.ok()) return file.status;
+    const int fd = file.fd.get();
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || lseek(fd, 0, SEEK_END) < 0) return {errno};
+    const std::optional<FileEnd> end = endOf(fd, st, nullptr, calls);
+    if (!end) return {EIO};
+    const int error = end->repair.empty() ? 0 : writeAndSync(fd, end->repair, calls);
+    FileStatus status = error == 0 ? append(fd) : FileStatus{error};
+    if (status.ok() && calls.fsync(fd) != 0) status.error = errno;
+    (void)appended(fd, st.st_size, status.error, calls);
+    return status;
   }
   return {EAGAIN};
 }

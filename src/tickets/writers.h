@@ -105,6 +105,18 @@ std::string rewriteTemporary(const std::string& file);
 FileStatus appendRecord(const movRecord& record, const std::string& path,
                         const WriterSetup& setup = {}, ShowSeats* seats = nullptr);
 
+// Writes what is to be appended to the locked file `fd`, whose offset is
+// at its end.
+using Appender = std::function<FileStatus(int fd)>;
+
+// Adds what `append` writes to the end of the ticket file at `path`, under
+// the writers' lock, after what makes the file end where a record may
+// begin, as appendRecord does; a missing file is made first, empty, with
+// the permission bits `mode`. Succeeds only once all of it is synced; on
+// failure the file is cut back to where it ended.
+FileStatus appendToTicketFile(const std::string& path, const Appender& append, mode_t mode,
+                              const WriterSetup& setup = {});
+
 // Replaces the content of the ticket file at `path` as a whole, under the
 // writers' lock: readers see the old file or the new one, never a mix. The
 // new file keeps the old one's mode, owner and group, or the rewrite is

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
 // Copies `length` bytes of `from` at `offset` to the end of `to`; the
 // kernel moves them where it can. Each block is sent on to the disk at once,
 // so that the sync at the end finds little left to write.
@@ -40,6 +38,8 @@ int writeBytes(int fd, std::string_view bytes) {
   }
   return 0;
 }
+
+namespace {
 
 // Copies the old file to the new one while it finds the bookings wanted;
 // those that the pick would choose give way to what `change` makes of

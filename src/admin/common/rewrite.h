@@ -32,6 +32,12 @@ struct Edit {
   std::vector<Piece> pieces;
 };
 
+// Copies `length` bytes of `from` at `offset` to the end of `to`: 0, or
+// the errno.
+int copyBytes(int from, int to, std::uint64_t offset, std::uint64_t length);
+// Writes all of `bytes` to `fd`: 0, or the errno.
+int writeBytes(int fd, std::string_view bytes);
+
 // The edit of a chosen booking, or nothing when it cannot be changed so.
 using Editor = std::function<std::optional<Edit>(const Match&)>;
 
