@@ -56,6 +56,25 @@ TEST_F(AdminArchive, AppendsToAnArchiveThatExists) {
   EXPECT_EQ(readFile("ticket.txt"), kJo);
 }
 
+TEST_F(AdminArchive, CheckNamesABookingInBothTheFileAndAnArchiveBesideIt) {
+  writeFile("ticket.txt", kJo + kBob + kAda);
+  writeFile(kArchive, kAda + kBob);
+  // Archives of other files, and an archive's own archive, are not its.
+  writeFile("other-before-25-12-2026.txt", kJo);
+  writeFile("ticket-before-25-12-2026-before-01-01-2027.txt", kJo);
+  ProgramRun run = runAdmin(dir_.string(), {"check"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "ticket.txt:11: booking 7 is also in " + kArchive +
+                            ", as an archive stopped before this file was replaced leaves it\n"
+                            "ticket.txt:21: booking 42 is also in " +
+                            kArchive +
+                            ", as an archive stopped before this file was replaced leaves it\n");
+  // With the copies in the live file cancelled, nothing is in both.
+  writeFile("ticket.txt", kJo);
+  run = runAdmin(dir_.string(), {"check"});
+  EXPECT_EQ(run.status, 0) << run.output;
+}
+
 TEST_F(AdminArchive, NamesTheArchiveByTheDay) {
   EXPECT_EQ(archiveName("ticket.txt", *dayNumber("01-01-2026")), "ticket-before-01-01-2026.txt");
   EXPECT_EQ(archiveName("box.d/tickets", *dayNumber("01-01-2026")),
@@ -105,6 +124,10 @@ TEST_F(AdminArchive, AStopBetweenTheArchiveAndTheRenameLeavesBookingsInBoth) {
     EXPECT_EQ(readFile("ticket.txt"), kAda + kJo + kBob);
     EXPECT_EQ(readFile(kArchive), kAda + kBob);
     EXPECT_FALSE(readFile("ticket.txt.velvarin-new") && !crash);
+    // And check names them.
+    const ProgramRun checked = runAdmin(dir_.string(), {"check"});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.output.find("ticket.txt:1: booking 42 is also in"), std::string::npos);
   }
 }
 

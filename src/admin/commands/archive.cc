@@ -3,16 +3,20 @@
 // season. The archive is written and synced before the live file is
 // replaced: a crash between the two leaves a booking in both, never in
 // neither.
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "admin/commands/commands.h"
 #include "admin/common/rewrite.h"
+#include "tickets/ticket_file.h"
 #include "tickets/writers.h"
 
 namespace {
@@ -47,7 +51,80 @@ bool runsBefore(int fd, std::int32_t day, std::vector<Run>& runs, std::uint64_t&
   return !stream.failed();
 }
 
+// A whole booking's nine fields, as one text.
+std::string bookingText(const RawRecord& r) {
+  std::string text;
+  for (std::string_view field : r.fields) text.append(field).push_back('\n');
+  return text;
+}
+
+// The archives beside the ticket file `file`, by name, with their days.
+std::vector<std::pair<std::string, std::int32_t>> archivesBeside(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+  const std::string prefix = archiveName(file.substr(slash + 1), 0);
+  const std::size_t dayAt = prefix.find("-before-") + 8;
+  const std::string suffix = prefix.substr(dayAt + 10);
+  std::vector<std::pair<std::string, std::int32_t>> found;
+  DIR* entries = opendir(dir.c_str());
+  if (entries == nullptr) return found;
+  while (const dirent* e = readdir(entries)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() || name.compare(0, dayAt, prefix, 0, dayAt) != 0 ||
+        !name.ends_with(suffix)) {
+      continue;
+    }
+    if (const std::optional<std::int32_t> day = dayNumber(name.substr(dayAt, 10))) {
+      found.emplace_back(slash == std::string::npos ? name : dir + name, *day);
+    }
+  }
+  closedir(entries);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> tellArchivedAgain(const AdminRun& run) {
+  // Told in line order once all are found.
+  std::vector<std::pair<std::uint64_t, std::string>> told;
+  for (const auto& [archive, day] : archivesBeside(run.file)) {
+    // The bookings of the ticket file that the archive could hold: few,
+    // once it has been archived.
+    std::map<std::string, std::vector<std::uint64_t>> before;
+    UniqueFd live = openTicketFile(run.file);
+    if (!live.isOpen()) return std::nullopt;
+    RecordStream stream(live.get());
+    while (const RawRecord* r = stream.readRecord()) {
+      const std::optional<std::int32_t> date = dayNumber((*r)[Field::date]);
+      if (r->lines == kFields && !r->cut && date && *date < day) {
+        before[bookingText(*r)].push_back(r->line);
+      }
+    }
+    if (stream.failed()) return std::nullopt;
+    if (before.empty()) continue;
+    UniqueFd fd = openTicketFile(archive);
+    if (!fd.isOpen()) continue;  // removed meanwhile, or not a file
+    RecordStream archived(fd.get());
+    while (const RawRecord* r = archived.readRecord()) {
+      const auto both = before.find(bookingText(*r));
+      if (both == before.end()) continue;
+      for (std::uint64_t line : both->second) {
+        told.emplace_back(line, "booking " + std::string((*r)[Field::booking]) + " is also in " +
+                                    archive +
+                                    ", as an archive stopped before this file was replaced "
+                                    "leaves it");
+      }
+      before.erase(both);
+    }
+    if (archived.failed()) return std::nullopt;
+  }
+  std::sort(told.begin(), told.end());
+  for (const auto& [line, message] : told) {
+    run.out << run.file << ':' << std::to_string(line) << ": " << message << '\n';
+  }
+  return told.size();
+}
 
 std::string archiveName(const std::string& file, std::int32_t day) {
   const std::size_t slash = file.rfind('/');

@@ -347,5 +347,7 @@ int checkFile(const AdminRun& run, bool duplicates) {
   while (const RawRecord* r = stream.readRecord()) checker.record(*r);
   if (stream.failed()) return run.fileError(EIO);
   checker.end();
-  return run.finish(checker.found() || housesFound ? 1 : 0);
+  const std::optional<std::uint64_t> archived = tellArchivedAgain(run);
+  if (!archived) return run.fileError(EIO);
+  return run.finish(checker.found() || housesFound || *archived > 0 ? 1 : 0);
 }
