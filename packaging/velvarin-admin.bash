@@ -4,11 +4,11 @@ _velvarin_admin() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="list find cancel amend close open check repair edit report houses shows"
+  local commands="list find cancel amend close open check repair edit archive report houses shows"
   local command="" word
   for word in "${words[@]:1:cword-1}"; do
     case $word in
-      list | find | cancel | amend | close | open | check | repair | edit | report | houses | shows) command=$word && break ;;
+      list | find | cancel | amend | close | open | check | repair | edit | archive | report | houses | shows) command=$word && break ;;
     esac
   done
 
@@ -25,7 +25,7 @@ _velvarin_admin() {
       COMPREPLY=($(compgen -W "movie date house type customer time" -- "$cur"))
       return
       ;;
-    --line | --from | --to | --house | --movie | --show)
+    --line | --from | --to | --house | --movie | --show | --before)
       return
       ;;
   esac
@@ -44,6 +44,7 @@ _velvarin_admin() {
     report) options="--by --from --to --format --help" ;;
     houses) options="--format --help" ;;
     shows) options="--from --to --house --movie --format --help" ;;
+    archive) options="--before --help" ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

@@ -22,6 +22,7 @@
 #include <thread>
 #include <utility>
 
+#include "booking.h"
 #include "in_child.h"
 #include "in_process.h"
 #include "scratch_dir.h"
@@ -31,20 +32,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-movRecord booking(std::int32_t number, const char* name) {
-  movRecord r{};
-  r.bookingNo = number;
-  std::strcpy(r.customerName, name);
-  std::strcpy(r.movieName, "Zootopia");
-  std::strcpy(r.schedule, "24-12-2026");
-  r.time = 1930;
-  std::strcpy(r.ticketType, "Adult");
-  r.guests = 2;
-  r.houseNo = -3;
-  r.totalFee = 0;
-  return r;
-}
 
 const char kFirst[] = "42\nAda Lovelace\nZootopia\n24-12-2026\n1930\n2\n-3\nAdult\n0\n\n";
 const char kSecond[] = "7\nBob\nZootopia\n24-12-2026\n1930\n2\n-3\nAdult\n0\n\n";

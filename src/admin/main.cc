@@ -37,14 +37,19 @@ CLI::Option* addFormat(CLI::App* command, std::string& value) {
       ->capture_default_str();
 }
 
+// A day written DD-MM-YYYY.
+CLI::Validator dayValidator() {
+  return {[](const std::string& text) {
+            return dayNumber(text) ? std::string()
+                                   : "'" + text + "' is not a day written DD-MM-YYYY";
+          },
+          ""};
+}
+
 // --show DATE TIME HOUSE: a show as the ticket file may spell it, as close
 // and open take it.
 CLI::Option* addShow(CLI::App* command, std::vector<std::string>& value, const std::string& what) {
-  const CLI::Validator day(
-      [](const std::string& text) {
-        return dayNumber(text) ? std::string() : "'" + text + "' is not a day written DD-MM-YYYY";
-      },
-      "");
+  const CLI::Validator day = dayValidator();
   auto number = [](int index) {
     return CLI::Validator(
                [](const std::string& text) {
@@ -245,6 +250,16 @@ int run(int argc, char** argv) {
       "edit", "edit the ticket file in $VISUAL or $EDITOR, while operators go on booking");
   edit->add_flag("--yes", editMode.yes, "store the edit even where check finds problems in it");
 
+  std::string before;
+  CLI::App* archive = app.add_subcommand(
+      "archive", "move the bookings of past shows to an archive file beside the ticket file");
+  archive
+      ->add_option("--before", before,
+                   "the first day kept: the bookings of shows before it move, DD-MM-YYYY")
+      ->required()
+      ->check(dayValidator())
+      ->type_name("DD-MM-YYYY");
+
   std::string by = "movie";
   std::string from;
   std::string to;
@@ -339,6 +354,7 @@ int run(int argc, char** argv) {
   if (repair->parsed()) return repairFile(run, repairDryRun);
   if (edit->parsed()) return editFile(run, editMode);
   if (houseList->parsed()) return listHouses(run, kFormats.at(housesFormat));
+  if (archive->parsed()) return archiveBefore(run, *dayNumber(before));
 
   ReportOptions options;
   options.by = *fieldNamed(by);

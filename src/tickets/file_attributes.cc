@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tickets/end_stamp.h"
+
 namespace {
 
 // Reads with `call(buffer, size)`, which answers ERANGE while the buffer
@@ -30,7 +32,7 @@ bool readWhole(std::vector<char>& buffer, Call call) {
 // file. The ACL is copied as the kernel stores it, which needs no library.
 bool carried(std::string_view name) {
   return name == "system.posix_acl_access" ||
-         (name.starts_with("user.") && name != "user.velvarin.end");
+         (name.starts_with("user.") && name != kEndStampName);
 }
 
 }  // namespace

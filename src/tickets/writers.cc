@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "tickets/end_stamp.h"
 #include "tickets/file_attributes.h"
 #include "tickets/houses.h"
 #include "tickets/lock_wait.h"
@@ -39,6 +41,12 @@ int FileCalls::openat(int dir, const char* name, int flags, mode_t mode) {
 }
 int FileCalls::linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
   return ::linkat(fromDir, from, toDir, to, flags);
+}
+ssize_t FileCalls::fgetxattr(int fd, const char* name, void* value, std::size_t size) {
+  return ::fgetxattr(fd, name, value, size);
+}
+int FileCalls::fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
+  return ::fsetxattr(fd, name, value, size, flags);
 }
 void FileCalls::stepReached(WriterStep) {}
 
@@ -206,23 +214,41 @@ bool fits(const movRecord& record, const ShowSeats& seats) {
   return seats.taken + record.guests <= seats.seats;
 }
 
+// How the locked file `fd`, of which `st` is the fstat, ends, as readEnd
+// tells. The seats are counted by reading the file; without them, a file
+// that no one changed since the last writer stamped it needs no reading.
+std::optional<FileEnd> endOf(int fd, const struct stat& st, const movRecord* show,
+                             FileCalls& calls) {
+  if (show == nullptr && stampedEnd(fd, st, calls)) return FileEnd{};
+  calls.stepReached(WriterStep::readThrough);
+  return readEnd(fd, st.st_size, show);
+}
+
+// Ends an append to the locked file `fd` that began at `size`: a failed
+// one is cut back to there (under the lock, every byte after it is this
+// writer's), one made is stamped.
+FileStatus appended(int fd, off_t size, int error, FileCalls& calls) {
+  if (error != 0) {
+    cutBack(fd, size);
+  } else {
+    stampEnd(fd, calls);
+  }
+  return {error};
+}
+
 // Appends `bytes`, the record `record`, to the locked file `fd`, after what
-// makes the file end where a record may begin. On failure the file is cut
-// back to where it ended: under the lock, every byte after that is this
-// writer's.
+// makes the file end where a record may begin.
 FileStatus appendLocked(int fd, const movRecord& record, const std::string& bytes, ShowSeats* seats,
                         FileCalls& calls) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return {errno};
-  std::optional<FileEnd> end = readEnd(fd, st.st_size, seats != nullptr ? &record : nullptr);
+  std::optional<FileEnd> end = endOf(fd, st, seats != nullptr ? &record : nullptr, calls);
   if (!end) return {EIO};
   if (seats != nullptr) {
     seats->taken = end->taken;
     if (!fits(record, *seats)) return {EPERM, FileRefusal::noSeats};
   }
-  int error = writeAndSync(fd, end->repair + bytes, calls);
-  if (error != 0) cutBack(fd, st.st_size);
-  return {error};
+  return appended(fd, st.st_size, writeAndSync(fd, end->repair + bytes, calls), calls);
 }
 
 // What became of making the ticket file with a first record.
@@ -371,6 +397,41 @@ FileStatus appendRecord(const movRecord& record, const std::string& path, const 
     }
     if (!file.status.ok()) return file.status;
     return appendLocked(file.fd.get(), record, bytes, seats, calls);
+  }
+  return {EAGAIN};
+}
+
+FileStatus appendToTicketFile(const std::string& path, const Appender& append, mode_t mode,
+                              const WriterSetup& setup) {
+  FileCalls own;
+  FileCalls& calls = setup.calls != nullptr ? *setup.calls : own;
+  for (int round = 0; round < 100; ++round) {
+    // Not O_APPEND, which copy_file_range refuses: under the lock the end
+    // stays where it is found.
+    LockedFile file = lockTicketFile(path, O_RDWR, setup, calls);
+    if (file.missing) {
+      // Made empty and then appended to as any other, as where the file
+      // system has no hard links.
+      UniqueFd made(openat(file.dir.get(), file.name.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+      if (!made.isOpen() && errno != EEXIST) return {errno};
+      if (made.isOpen() && fchmod(made.get(), mode) != 0) return {errno};
+      if (made.isOpen()) {
+        if (const int error = syncDirectory(file.dir.get(), calls)) return {error};
+      }
+      continue;
+    }
+    if (!file.status.ok()) return file.status;
+    const int fd = file.fd.get();
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || lseek(fd, 0, SEEK_END) < 0) return {errno};
+    const std::optional<FileEnd> end = endOf(fd, st, nullptr, calls);
+    if (!end) return {EIO};
+    const int error = end->repair.empty() ? 0 : writeAndSync(fd, end->repair, calls);
+    FileStatus status = error == 0 ? append(fd) : FileStatus{error};
+    if (status.ok() && calls.fsync(fd) != 0) status.error = errno;
+    (void)appended(fd, st.st_size, status.error, calls);
+    return status;
   }
   return {EAGAIN};
 }

@@ -49,10 +49,11 @@ struct FileStatus {
 
 // The points of the writers' protocol at which tests may act.
 enum class WriterStep {
-  walked,    // the path is walked; its last name is not yet opened
-  lockBusy,  // another writer holds the lock; this one starts to wait
-  locked,    // the lock is held on the file that the path names
-  written,   // the record's write has returned, whole or not
+  walked,       // the path is walked; its last name is not yet opened
+  lockBusy,     // another writer holds the lock; this one starts to wait
+  locked,       // the lock is held on the file that the path names
+  written,      // the record's write has returned, whole or not
+  readThrough,  // an append reads the whole file to learn how it ends
 };
 
 // The calls through which a writer changes the ticket file. Tests derive
@@ -66,6 +67,8 @@ class FileCalls {
   virtual int flock(int fd, int operation);
   virtual int openat(int dir, const char* name, int flags, mode_t mode);
   virtual int linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
+  virtual ssize_t fgetxattr(int fd, const char* name, void* value, std::size_t size);
+  virtual int fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags);
   virtual void stepReached(WriterStep step);
 };
 
@@ -107,6 +110,18 @@ std::string rewriteTemporary(const std::string& file);
 // cannot be counted against them (FileRefusal::notCounted).
 FileStatus appendRecord(const movRecord& record, const std::string& path,
                         const WriterSetup& setup = {}, ShowSeats* seats = nullptr);
+
+// Writes what is to be appended to the locked file `fd`, whose offset is
+// at its end.
+using Appender = std::function<FileStatus(int fd)>;
+
+// Adds what `append` writes to the end of the ticket file at `path`, under
+// the writers' lock, after what makes the file end where a record may
+// begin, as appendRecord does; a missing file is made first, empty, with
+// the permission bits `mode`. Succeeds only once all of it is synced; on
+// failure the file is cut back to where it ended.
+FileStatus appendToTicketFile(const std::string& path, const Appender& append, mode_t mode,
+                              const WriterSetup& setup = {});
 
 // Replaces the content of the ticket file at `path` as a whole, under the
 // writers' lock: readers see the old file or the new one, never a mix. The

@@ -392,7 +392,10 @@ int checkFile(const AdminRun& run, bool duplicates) {
   // What a killed writer left beside the file: later rewrites refuse a
   // file with a second name.
   const std::vector<Leftover> leftovers = findLeftovers(run);
+  // A booking that an archive stopped before the rename left in both files.
+  const std::optional<std::uint64_t> archived = tellArchivedAgain(run);
+  if (!archived) return run.fileError(EIO);
   for (const Leftover& l : leftovers) run.out << l.name << ": " << leftoverText(l.kind) << '\n';
-  if (!leftovers.empty()) status = 1;
+  if (!leftovers.empty() || *archived > 0) status = 1;
   return run.finish(status);
 }

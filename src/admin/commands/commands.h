@@ -69,6 +69,17 @@ struct ReportOptions {
 };
 int reportTakings(const AdminRun& run, const ReportOptions& options);
 
+// The archive beside the ticket file `file` of the bookings before `day`:
+// ticket-before-01-01-2026.txt for ticket.txt.
+std::string archiveName(const std::string& file, std::int32_t day);
+// check's look at the archives beside the ticket file: tells each booking
+// that stands both in it and in an archive, as FILE:LINE; how many, or
+// nothing when the ticket file could not be read.
+std::optional<std::uint64_t> tellArchivedAgain(const AdminRun& run);
+// archive --before: moves the bookings of the shows before `day` to its
+// archive, appending to it where it exists.
+int archiveBefore(const AdminRun& run, std::int32_t day);
+
 // houses: the house table, in file order.
 int listHouses(const AdminRun& run, Format how);
 
