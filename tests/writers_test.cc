@@ -241,10 +241,11 @@ TEST_F(FileAttributesTest, RewriteKeepsTheAclAndUserAttributes) {
       },
       &manager);
   ASSERT_EQ(rewritten, 0);
+  // Looked at before the clerk's next booking, which stamps the new file.
+  EXPECT_EQ(attribute(file, "user.velvarin.end"), "(none)") << "the old file's stamp was copied";
   EXPECT_EQ(inChild(book, &clerk), 0) << "the rewrite locked the clerk out";
   EXPECT_EQ(readFile("box/ticket.txt"), std::string(kFirst) + kSecond);
   EXPECT_EQ(attribute(file, "user.note"), "kept");
-  EXPECT_EQ(attribute(file, "user.velvarin.end"), "(none)") << "the old file's stamp was copied";
   struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0664U) << "the ACL's mask shows as the group's bits";
