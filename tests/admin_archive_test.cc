@@ -114,7 +114,9 @@ TEST_F(AdminArchive, AStopBetweenTheArchiveAndTheRenameLeavesBookingsInBoth) {
       Output toOut(out);
       Output toErr(err);
       CrashBeforeRename calls(crash);
-      AdminRun run{ticketPath(), toOut, toErr, WriterSetup{{}, &calls}};
+      WriterSetup setup;
+      setup.calls = &calls;
+      AdminRun run{ticketPath(), toOut, toErr, setup, {}};
       const int result = archiveBefore(run, *dayNumber("25-12-2026"));
       toErr.flush();
       // A failure says where the bookings are.

@@ -31,8 +31,7 @@ bool readWhole(std::vector<char>& buffer, Call call) {
 // Whether the attribute `name` goes with the file's content to the new
 // file. The ACL is copied as the kernel stores it, which needs no library.
 bool carried(std::string_view name) {
-  return name == "system.posix_acl_access" ||
-         (name.starts_with("user.") && name != kEndStampName);
+  return name == "system.posix_acl_access" || (name.starts_with("user.") && name != kEndStampName);
 }
 
 }  // namespace

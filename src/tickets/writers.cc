@@ -257,12 +257,10 @@ struct Creation {
   bool exists = false;  // another writer made it first: append to it
 };
 
-// The ticket file to be made: `name` in the directory held at `dir`, and
-// the path it was reached by, for the temporary name's guard.
+// The ticket file to be made: `name` in the directory held at `dir`.
 struct NewFile {
   int dir;
   const std::string& name;
-  const std::string& path;
 };
 
 // What becomes of a first record's file `fd` once linking it into place
@@ -302,12 +300,10 @@ int lockAndWrite(int fd, const std::string& bytes, FileCalls& calls) {
 // name of this writer's own, linked into place and then unlinked. A writer
 // killed between the two leaves that second name.
 Creation createNamed(const NewFile& file, const std::string& bytes, FileCalls& calls) {
-  std::string suffix;
   std::string own;
   UniqueFd fd;
   for (unsigned n = 0; !fd.isOpen(); ++n) {
-    suffix = ".velvarin-" + std::to_string(getpid()) + "-" + std::to_string(n);
-    own = file.name + suffix;
+    own = file.name + ".velvarin-" + std::to_string(getpid()) + "-" + std::to_string(n);
     fd = UniqueFd(calls.openat(file.dir, own.c_str(),
                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd.isOpen() && (errno != EEXIST || n == 99)) return {{errno}};
@@ -391,7 +387,7 @@ FileStatus appendRecord(const movRecord& record, const std::string& path, const 
         seats->taken = 0;
         if (!fits(record, *seats)) return {EPERM, FileRefusal::noSeats};
       }
-      Creation made = createWithRecord({file.dir.get(), file.name, file.target}, bytes, calls);
+      Creation made = createWithRecord({file.dir.get(), file.name}, bytes, calls);
       if (made.exists) continue;
       return made.status;
     }
