@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "booking.h"
 #include "in_child.h"
 #include "scratch_dir.h"
 #include "tickets/file_attributes.h"
@@ -41,15 +42,8 @@ const char kSecond[] = "7\nBob\nZootopia\n24-12-2026\n1930\n1\n-3\nAdult\n0\n\n"
 
 // Bob's booking numbered `number`, for one guest (kSecond for 7).
 movRecord bookingOf(std::int32_t number) {
-  movRecord r{};
-  r.bookingNo = number;
-  std::strcpy(r.customerName, "Bob");
-  std::strcpy(r.movieName, "Zootopia");
-  std::strcpy(r.schedule, "24-12-2026");
-  r.time = 1930;
-  std::strcpy(r.ticketType, "Adult");
+  movRecord r = booking(number, "Bob");
   r.guests = 1;
-  r.houseNo = -3;
   return r;
 }
 
