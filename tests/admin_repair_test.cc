@@ -219,6 +219,11 @@ TEST_F(AdminRepair, FileReadOutOfStepIsLeftAlone) {
       {"a note inside a later booking",
        kAda + kBob + "42\nJos\nZootopia\n25-12-2026\nnote\n2000\n4\n3\nChild\n90\n\n" + kAda + kBob,
        21},
+      // Only the end of the file cut short follows: no three bookings in a row.
+      {"a note inside the last booking",
+       kAda + kBob + "42\nJos\nZootopia\n25-12-2026\nnote\n2000\n4\n3\nChild\n90\n\n", 21},
+      {"a note inside the only booking",
+       "42\nAda\nphoned: two more may come\nZootopia\n24-12-2026\n1930\n2\n3\nAdult\n150\n\n", 1},
       {"a CSV export",
        "number,customer,movie,date,time,guests,house,type,fee\n"
        "42,Ada,Zootopia,24-12-2026,1930,2,3,Adult,150\n"
@@ -284,7 +289,13 @@ TEST_F(AdminRepair, WritersLeftoversAreNamedAndRemoved) {
       "ticket.txt.velvarin-new: a temporary file of a killed writer: removed\n"
       "ticket.txt.velvarin-notes: a temporary file of a killed writer: removed\n";
   ProgramRun dry = runAdmin(dir_.string(), kDryRun);
-  EXPECT_EQ(dry.output, told);
+  // A dry run removes nothing, and says so.
+  std::string wouldBe = told;
+  for (std::size_t at = 0; (at = wouldBe.find(": removed\n", at)) != std::string::npos;) {
+    wouldBe.replace(at, 10, ": would be removed\n");
+    at += 19;
+  }
+  EXPECT_EQ(dry.output, wouldBe);
   EXPECT_EQ(dry.status, 1);
   EXPECT_TRUE(std::filesystem::exists(path("ticket.txt.velvarin-4242-0")));
   ProgramRun run = runAdmin(dir_.string(), kRepair);

@@ -99,7 +99,11 @@ bool StepWatch::add(const RawRecord& r) {
   // A record followed by its empty line stands where a booking stands,
   // whatever its numbers: a reading out of step mostly finds none there.
   const bool placed = r.lines == kFields && (r.next == '\n' || r.next == '\r');
-  if (placed || (booking && isBookingNo(*booking) && number(Field::time) && number(Field::house))) {
+  // The end of the file cut short right after an odd record is what a line
+  // added to the last booking leaves: the rest of it, read as a booking.
+  const bool restOfOdd = run_ > 0 && r.lines < kFields;
+  if (!restOfOdd && (placed || (booking && isBookingNo(*booking) && number(Field::time) &&
+                                number(Field::house)))) {
     run_ = 0;
     booking_ = true;
     return false;
@@ -112,7 +116,8 @@ bool StepWatch::add(const RawRecord& r) {
 
 bool StepWatch::end() {
   // Not one booking, and not even a booking's lines at the end: a file of
-  // other things, such as a binary one.
-  out_ = out_ || (run_ > 0 && !booking_ && cut_);
+  // other things, such as a binary one. Or an odd record with the end of
+  // the file cut short after it: a line added to the last booking.
+  out_ = out_ || (run_ > 0 && cut_ && (!booking_ || run_ >= 2));
   return out_;
 }

@@ -103,7 +103,10 @@ std::string_view leftoverText(Leftover::Kind kind) {
 
 int removeLeftovers(const AdminRun& run, const std::vector<Leftover>& found, bool dryRun) {
   auto tell = [&](const std::string& name, Leftover::Kind kind, bool removed) {
-    run.out << name << ": " << leftoverText(kind) << (removed ? ": removed\n" : ": left alone\n");
+    run.out << name << ": " << leftoverText(kind)
+            << (!removed ? ": left alone\n"
+                : dryRun ? ": would be removed\n"
+                         : ": removed\n");
   };
   // Only a removal needs the lock.
   if (dryRun ||
