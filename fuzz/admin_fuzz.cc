@@ -146,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (record != expected.size()) broken("JSON: lines and records differ");
 
   outputOf(path, [](const AdminRun& run) { return listBookings(run, Format::table); });
-  outputOf(path, [](const AdminRun& run) { return checkFile(run, true); });
+  const std::string found =
+      outputOf(path, [](const AdminRun& run) { return checkFile(run, true); });
   for (Field by : {Field::movie, Field::date, Field::house}) {
     for (Format how : {Format::table, Format::csv, Format::json}) {
       outputOf(path, [&](const AdminRun& run) {
@@ -164,6 +165,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string told = outputOf(
       path, [](const AdminRun& run) { return repairFile(run, true); }, &status);
   if (readBytes(path) != before) broken("repair --dry-run changed the file");
+  // Lines that no longer read as bookings are left as they are, where
+  // check says so.
+  const bool outOfStep = found.find(kOutOfStep) != std::string::npos;
+  if ((status == 2) != outOfStep) broken("repair and check disagree on a file read out of step");
+  if (outOfStep) {
+    if (!told.empty()) broken("repair --dry-run told changes to a file read out of step");
+    if (outputOf(
+            path, [](const AdminRun& run) { return repairFile(run, false); }, &status) != "" ||
+        status != 2 || readBytes(path) != before) {
+      broken("repair changed a file read out of step");
+    }
+    return 0;
+  }
   if (status != (told.empty() ? 0 : 1)) broken("repair --dry-run: status and output disagree");
   if (outputOf(
           path, [](const AdminRun& run) { return repairFile(run, false); }, &status) != told ||
