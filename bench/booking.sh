@@ -14,9 +14,9 @@ trap 'rm -rf "$work"' EXIT
 
 echo "| file | bookings in it | stamp, no house | no stamp, no house | stamp, listed house | no stamp, listed house |"
 echo "|---|---:|---:|---:|---:|---:|"
-for spec in "1 MB:16000" "100 MB:1600000" "1 GB:16000000"; do
-  label=${spec%%:*}
-  records=${spec##*:}
+for size in "1 MB:16000" "100 MB:1600000" "1 GB:16000000"; do
+  label=${size%%:*}
+  records=${size##*:}
   dir=$cache/booking-$records
   if [ ! -f "$dir/ticket.txt" ]; then
     mkdir -p "$dir"

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "admin_files.h"
+#include "booking.h"
 #include "in_child.h"
 #include "record_check.h"
 #include "run_program.h"
@@ -177,14 +178,8 @@ class HeldBack : public FileCalls {
 // is made, whoever reads their report and however slowly: an operator who
 // opened the old file meanwhile books at once.
 TEST_F(AdminRobustness, ChangesLetGoOfTheLockBeforeTheirReport) {
-  movRecord added{};
-  added.bookingNo = 7;
-  std::strcpy(added.customerName, "Eve");
-  std::strcpy(added.movieName, "Zootopia");
-  std::strcpy(added.schedule, "24-12-2026");
-  added.time = 1930;
-  std::strcpy(added.ticketType, "Adult");
-  added.guests = 2;
+  // The shared test booking, not this file's booking text.
+  movRecord added = ::booking(7, "Eve");
   added.houseNo = 3;
   added.totalFee = 150;
   const std::vector<std::vector<std::string>> commands = {{"cancel", "1"}, {"amend", "1", "fee=1"}};
