@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "console/follow_up.h"
@@ -11,6 +12,7 @@
 #include "text/white_space.h"
 #include "tickets/closed_shows.h"
 #include "tickets/houses.h"
+#include "tickets/journal.h"
 #include "tickets/seat_count.h"
 #include "tickets/show.h"
 #include "tickets/ticket_file.h"
@@ -188,6 +190,14 @@ void store(Session& session, const movRecord& record) {
     return;
   }
   ShowSeats seats{house.seats};
+  // Journalled where the box office keeps a journal: the booking as stored
+  // and where it begins.
+  JournalNote sale;
+  sale.action = "sale";
+  sale.members = [&](std::uint64_t offset) {
+    return "\"booking\":" + bookingJson(record) + ",\"offset\":" + std::to_string(offset);
+  };
+  setup.journal = &sale;
   const FileStatus status =
       appendRecord(record, session.ticketFile, setup, house.listed ? &seats : nullptr);
   if (status.refusal == FileRefusal::notAllowed) {

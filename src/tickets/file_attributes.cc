@@ -1,6 +1,7 @@
 #include "tickets/file_attributes.h"
 
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -58,5 +59,16 @@ FileStatus copyFileAttributes(int from, int to) {
     }
     if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return lost(errno);
   }
+  return {};
+}
+
+FileStatus keepOwner(int fd, const struct stat& old) {
+  struct stat now {};
+  if (fstat(fd, &now) != 0) return {errno};
+  if (now.st_gid != old.st_gid) (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  if (now.st_uid != old.st_uid) (void)fchown(fd, old.st_uid, static_cast<gid_t>(-1));
+  if (fstat(fd, &now) != 0) return {errno};
+  if (now.st_uid != old.st_uid) return {EPERM, FileRefusal::otherOwner};
+  if (now.st_gid != old.st_gid) return {EPERM, FileRefusal::otherGroup};
   return {};
 }

@@ -23,6 +23,7 @@
 #include "tickets/end_stamp.h"
 #include "tickets/file_attributes.h"
 #include "tickets/houses.h"
+#include "tickets/journal.h"
 #include "tickets/lock_wait.h"
 #include "tickets/record_stream.h"
 #include "tickets/seat_count.h"
@@ -236,10 +237,23 @@ FileStatus appended(int fd, off_t size, int error, FileCalls& calls) {
   return {error};
 }
 
-// Appends `bytes`, the record `record`, to the locked file `fd`, after what
-// makes the file end where a record may begin.
-FileStatus appendLocked(int fd, const movRecord& record, const std::string& bytes, ShowSeats* seats,
-                        FileCalls& calls) {
+// Writes the journal entry of the change to the locked `file`, where the
+// setup asks for one; `check` tells, once the change is made, that it was.
+FileStatus journalChange(const LockedFile& file, const WriterSetup& setup, std::uint64_t offset,
+                         JournalCheck check, FileCalls& calls) {
+  if (setup.journal == nullptr) return {};
+  const JournalNote& note = *setup.journal;
+  check.file = note.file;
+  const JournalPlace place{file.dir.get(), file.name, file.fd.get(),
+                           journalName(note.ticketFile.empty() ? file.target : note.ticketFile)};
+  return writeJournalEntry(place, note, offset, check, calls);
+}
+
+// Appends `bytes`, the record `record`, to the locked `file`, after what
+// makes the file end where a record may begin, its journal entry first.
+FileStatus appendLocked(const LockedFile& file, const movRecord& record, const std::string& bytes,
+                        ShowSeats* seats, const WriterSetup& setup, FileCalls& calls) {
+  const int fd = file.fd.get();
   struct stat st {};
   if (fstat(fd, &st) != 0) return {errno};
   std::optional<FileEnd> end = endOf(fd, st, seats != nullptr ? &record : nullptr, calls);
@@ -248,7 +262,23 @@ FileStatus appendLocked(int fd, const movRecord& record, const std::string& byte
     seats->taken = end->taken;
     if (!fits(record, *seats)) return {EPERM, FileRefusal::noSeats};
   }
+  const std::uint64_t offset = static_cast<std::uint64_t>(st.st_size) + end->repair.size();
+  FileStatus status = journalChange(file, setup, offset,
+                                    {JournalFile::ticket, st.st_ino, offset + bytes.size()}, calls);
+  if (!status.ok()) return status;
   return appended(fd, st.st_size, writeAndSync(fd, end->repair + bytes, calls), calls);
+}
+
+// Makes the missing ticket file `file` empty, for a writer to lock and
+// append to as to any other: with the permission bits `mode`, or, without,
+// those a booking's file is made with. Ok also when another writer made
+// it first.
+FileStatus makeEmpty(const LockedFile& file, std::optional<mode_t> mode, FileCalls& calls) {
+  UniqueFd made(openat(file.dir.get(), file.name.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.value_or(0666)));
+  if (!made.isOpen()) return {errno == EEXIST ? 0 : errno};
+  if (mode && fchmod(made.get(), *mode) != 0) return {errno};
+  return {syncDirectory(file.dir.get(), calls)};
 }
 
 // What became of making the ticket file with a first record.
@@ -352,21 +382,6 @@ Creation createWithRecord(const NewFile& file, const std::string& bytes, FileCal
   return placed(error, fd.get(), file, calls);
 }
 
-// Keeps the owner and group of the ticket file on the new file `fd` where
-// this user may set them: a member of the group may set the group, root
-// alone the owner. A rewrite that would still leave the file to another
-// owner or group is refused, for it could lock the operators out.
-FileStatus keepOwner(int fd, const struct stat& old) {
-  struct stat now {};
-  if (fstat(fd, &now) != 0) return {errno};
-  if (now.st_gid != old.st_gid) (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-  if (now.st_uid != old.st_uid) (void)fchown(fd, old.st_uid, static_cast<gid_t>(-1));
-  if (fstat(fd, &now) != 0) return {errno};
-  if (now.st_uid != old.st_uid) return {EPERM, FileRefusal::otherOwner};
-  if (now.st_gid != old.st_gid) return {EPERM, FileRefusal::otherGroup};
-  return {};
-}
-
 }  // namespace
 
 FileStatus appendRecord(const movRecord& record, const std::string& path, const WriterSetup& setup,
@@ -382,6 +397,13 @@ FileStatus appendRecord(const movRecord& record, const std::string& path, const 
     if ((file.missing || file.status.ok()) && setup.mayAppend && !setup.mayAppend()) {
       return {EPERM, FileRefusal::notAllowed};
     }
+    // A change to a journal is written under the lock: the file is made
+    // empty first.
+    if (file.missing && setup.journal != nullptr &&
+        (setup.journal->create || journalExists(file.dir.get(), file.name))) {
+      if (FileStatus made = makeEmpty(file, std::nullopt, calls); !made.ok()) return made;
+      continue;
+    }
     if (file.missing) {
       if (seats != nullptr) {
         seats->taken = 0;
@@ -392,7 +414,7 @@ FileStatus appendRecord(const movRecord& record, const std::string& path, const 
       return made.status;
     }
     if (!file.status.ok()) return file.status;
-    return appendLocked(file.fd.get(), record, bytes, seats, calls);
+    return appendLocked(file, record, bytes, seats, setup, calls);
   }
   return {EAGAIN};
 }
@@ -408,13 +430,7 @@ FileStatus appendToTicketFile(const std::string& path, const Appender& append, m
     if (file.missing) {
       // Made empty and then appended to as any other, as where the file
       // system has no hard links.
-      UniqueFd made(openat(file.dir.get(), file.name.c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-      if (!made.isOpen() && errno != EEXIST) return {errno};
-      if (made.isOpen() && fchmod(made.get(), mode) != 0) return {errno};
-      if (made.isOpen()) {
-        if (const int error = syncDirectory(file.dir.get(), calls)) return {error};
-      }
+      if (FileStatus made = makeEmpty(file, mode, calls); !made.ok()) return made;
       continue;
     }
     if (!file.status.ok()) return file.status;
@@ -481,6 +497,10 @@ FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
   if (status.ok() && (fchmod(out.get(), old.st_mode & 07777) != 0 || calls.fsync(out.get()) != 0)) {
     status = failed(errno, FilePart::temporary);
   }
+  struct stat made {};
+  if (status.ok() && fstat(out.get(), &made) != 0) status = failed(errno, FilePart::temporary);
+  if (status.ok())
+    status = journalChange(file, setup, 0, {JournalFile::ticket, made.st_ino, std::nullopt}, calls);
   if (status.ok() && renameat(dir, temporaryName.c_str(), dir, file.name.c_str()) != 0) {
     status = failed(errno, FilePart::ticketFile);
   }

@@ -10,7 +10,8 @@
 #include <functional>
 #include <string>
 
-struct movRecord;  // tickets/ticket_file.h
+struct movRecord;    // tickets/ticket_file.h
+struct JournalNote;  // tickets/journal.h
 
 // Why a change was refused although the file could have been written.
 enum class FileRefusal {
@@ -31,6 +32,7 @@ enum class FilePart {
   ticketFile,
   temporary,  // a rewrite's temporary file, or whatever stands at its name
   directory,  // the directory that holds the ticket file
+  journal,    // the journal beside it, where the change's entry is written first
 };
 
 // The outcome of a change to the ticket file.
@@ -54,6 +56,7 @@ enum class WriterStep {
   locked,       // the lock is held on the file that the path names
   written,      // the record's write has returned, whole or not
   readThrough,  // an append reads the whole file to learn how it ends
+  journalled,   // the write of the change's journal entry has returned
 };
 
 // The calls through which a writer changes the ticket file. Tests derive
@@ -82,6 +85,9 @@ struct WriterSetup {
   // looks at cannot change before the record is stored: false refuses the
   // record (FileRefusal::notAllowed), and the asker knows why.
   std::function<bool()> mayAppend{};
+  // The change's journal entry, written and synced under the lock before
+  // the change is made; a change whose entry cannot be written is refused.
+  const JournalNote* journal = nullptr;
 };
 
 // The seats of the house a booking is for, so that an append never sells

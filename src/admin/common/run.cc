@@ -72,6 +72,13 @@ int AdminRun::fileError(const FileStatus& status) const {
     case FilePart::temporary:
       why = " (the name a rewrite writes the new file under; nothing was changed)";
       break;
+    case FilePart::journal:
+      why = status.error == EBADMSG
+                ? ": its last line is no journal entry, so the next entry's id cannot follow it; "
+                  "nothing was changed"
+                : " (the journal, where each change is written before it is made; nothing was "
+                  "changed)";
+      break;
     case FilePart::directory:
       why = status.made ? " (the change was made, but its durability could not be confirmed: "
                           "syncing this directory failed)"
