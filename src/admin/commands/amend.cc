@@ -301,13 +301,24 @@ int amendBooking(const AdminRun& run, const std::string& number, Pick which,
   } else {
     // The record, up to the empty line after it, gives way to the amended
     // one while the rest is copied.
+    // The booking before and after, and where it stands.
+    const JournalNote entry = adminEntry("amend", [&](std::uint64_t) {
+      const Match& m = *found.chosen.front();
+      std::string members = "\"before\":" + bookingJson(m, old.get()) + ",\"after\":";
+      if (const std::optional<KeptBooking> after = amendedBooking(m, wanted, old.get())) {
+        appendBookingJson(members, after->view());
+      } else {
+        members += "null";
+      }
+      return members + ",\"offset\":" + std::to_string(m.start);
+    });
     int status = changeBookings(
         run, booking,
         [&](const Match& m) -> std::optional<Edit> {
           if (missingLine(m, wanted)) return std::nullopt;
           return Edit{m.start, m.end, amendedRecord(m, wanted)};
         },
-        cutShort, found, old, keeps);
+        cutShort, found, old, entry, keeps);
     if (status != 0) return status;
   }
   const Match& amended = *found.chosen.front();

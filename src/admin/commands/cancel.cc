@@ -20,12 +20,24 @@ int cancelWanted(const AdminRun& run, const Wanted& wanted, bool dryRun, Format 
   } else {
     // Everything but the chosen records (and the empty line after each)
     // is copied as it was, while they are looked for.
+    // Each booking removed, whole, with where it stood and its refund.
+    const JournalNote entry = adminEntry("cancel", [&](std::uint64_t) {
+      std::string members = "\"bookings\":[";
+      for (const Match* m : found.chosen) {
+        if (m != found.chosen.front()) members += ',';
+        members += "{\"booking\":" + bookingJson(*m, fd.get()) +
+                   ",\"offset\":" + std::to_string(m->start) + ",\"refund\":";
+        appendJsonValue(members, m->fields[static_cast<std::size_t>(Field::fee)]);
+        members += '}';
+      }
+      return members + ']';
+    });
     int status = changeBookings(
         run, wanted,
         [](const Match& m) {
           return std::optional<Edit>(Edit{m.start, m.end + m.emptyLine, {}});
         },
-        {}, found, fd);
+        {}, found, fd, entry);
     if (status != 0) return status;
   }
   // The file is changed by now: a report that cannot be written must not

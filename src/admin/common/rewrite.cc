@@ -103,8 +103,10 @@ Search copyWhileFinding(int oldFd, int newFd, const Wanted& wanted, const Editor
 
 int changeBookings(const AdminRun& run, const Wanted& wanted, const Editor& change,
                    const std::function<void(const Match&)>& refuse, Search& found, UniqueFd& old,
-                   const Approval& approve) {
+                   const JournalNote& journal, const Approval& approve) {
   Outcome result = Outcome::chosen;
+  WriterSetup setup = run.writer;
+  setup.journal = &journal;
   FileStatus status = rewriteTicketFile(
       run.file,
       [&](int oldFd, int newFd) {
@@ -130,7 +132,7 @@ int changeBookings(const AdminRun& run, const Wanted& wanted, const Editor& chan
         }
         return FileStatus{error};
       },
-      run.writer);
+      setup);
   // The kept copy shares the lock of the old file: let go of it now, so
   // that waiting writers go on to the new file while the report is written,
   // however slowly its reader takes it.
@@ -170,6 +172,25 @@ std::optional<KeptBooking> asFound(const Match& m, int fd) {
     b.fields[i] = std::move(*text);
   }
   return b;
+}
+
+JournalNote adminEntry(std::string action, std::function<std::string(std::uint64_t)> members) {
+  JournalNote note;
+  note.action = std::move(action);
+  note.members = std::move(members);
+  note.create = true;
+  return note;
+}
+
+std::string bookingJson(const Match& m, int fd) {
+  const std::optional<KeptBooking> b = asFound(m, fd);
+  std::string json;
+  if (b) {
+    appendBookingJson(json, b->view());
+  } else {
+    json = "null";
+  }
+  return json;
 }
 
 int reportLost(const AdminRun& run, std::string_view done) {

@@ -16,6 +16,7 @@
 #include "admin/common/wanted.h"
 #include "admin/formats/booking_writer.h"
 #include "admin/formats/format.h"
+#include "tickets/journal.h"
 #include "tickets/unique_fd.h"
 
 // What a change puts in place of a chosen booking in the new file: the
@@ -48,12 +49,21 @@ using Approval = std::function<bool(int oldFd, const Search& found)>;
 // Rewrites the file under the writers' lock, the chosen bookings of those
 // wanted giving way to what `change` makes of them; `refuse` says why a
 // booking that `change` could not change stays, and `approve`, when given,
-// may still stop the change. Returns the exit status; `found` tells what
-// was found, and `old` keeps the old file open (its lock let go), to show its
-// bookings from.
+// may still stop the change. `journal` is the change's journal entry,
+// asked for once the bookings are chosen (`found` and `old` are set by
+// then). Returns the exit status; `found` tells what was found, and `old`
+// keeps the old file open (its lock let go), to show its bookings from.
 int changeBookings(const AdminRun& run, const Wanted& wanted, const Editor& change,
                    const std::function<void(const Match&)>& refuse, Search& found, UniqueFd& old,
-                   const Approval& approve = {});
+                   const JournalNote& journal, const Approval& approve = {});
+
+// The journal entry of a change by velvarin-admin, which makes the journal
+// at its first change: `members` as JournalNote has them.
+JournalNote adminEntry(std::string action, std::function<std::string(std::uint64_t)> members);
+
+// The booking of `m` in the old file `fd` as a JSON object, for the
+// journal; null if it could not be read.
+std::string bookingJson(const Match& m, int fd);
 
 // A booking as it is shown after a change: the texts of its fields, read
 // back from `fd` where they were too long to keep; nothing if that fails.

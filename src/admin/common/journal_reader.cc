@@ -1,0 +1,149 @@
+#include "admin/common/journal_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "tickets/journal.h"
+#include "tickets/show.h"
+#include "tickets/unique_fd.h"
+
+namespace {
+
+// An entry read, held until the next one tells whether it was made.
+struct HeldEntry {
+  std::uint64_t line = 0;
+  std::uint64_t id = 0;
+  std::string time;
+  std::string user;
+  std::string action;
+  std::optional<JournalCheck> check;
+  simdjson::padded_string json;
+};
+
+// The previous entry's id and whether it was made, as `entry` records it.
+struct Previous {
+  std::uint64_t id = 0;
+  bool made = false;
+};
+
+// Reads the keys every entry has from `json`; false for a line that is no entry.
+bool readEntry(simdjson::ondemand::parser& parser, HeldEntry& entry,
+               std::optional<Previous>& previous) {
+  simdjson::ondemand::document doc;
+  simdjson::ondemand::object object;
+  if (parser.iterate(entry.json).get(doc) != simdjson::SUCCESS || doc.get_object().get(object)) {
+    return false;
+  }
+  std::string_view time;
+  std::string_view user;
+  std::string_view action;
+  if (object["id"].get_uint64().get(entry.id) || object["time"].get_string().get(time) ||
+      object["user"].get_string().get(user) || object["action"].get_string().get(action)) {
+    return false;
+  }
+  entry.time = time;
+  entry.user = user;
+  entry.action = action;
+  simdjson::ondemand::object before;
+  if (object["previous"].get_object().get(before) == simdjson::SUCCESS) {
+    Previous p;
+    if (before["id"].get_uint64().get(p.id) || before["made"].get_bool().get(p.made)) return false;
+    previous = p;
+  }
+  const std::optional<JournalMark> mark = readJournalMark(std::string_view(entry.json));
+  if (!mark) return false;
+  entry.check = mark->check;
+  return true;
+}
+
+void tell(const HeldEntry& held, Made made, const std::function<void(const JournalEntry&)>& each) {
+  JournalEntry entry;
+  entry.line = held.line;
+  entry.id = held.id;
+  entry.time = held.time;
+  entry.user = held.user;
+  entry.action = held.action;
+  entry.made = made;
+  entry.json = &held.json;
+  each(entry);
+}
+
+}  // namespace
+
+int readJournal(const std::string& ticketFile, const std::function<void(const JournalEntry&)>& each,
+                const std::function<void(std::uint64_t line)>& bad) {
+  const UniqueFd fd(open(journalName(ticketFile).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.isOpen()) return errno;
+  simdjson::ondemand::parser parser;
+  std::optional<HeldEntry> held;
+  std::string buffer;
+  std::uint64_t lineNo = 0;
+  auto take = [&](std::string_view line) {
+    ++lineNo;
+    HeldEntry entry;
+    entry.line = lineNo;
+    entry.json = simdjson::padded_string(line);
+    std::optional<Previous> previous;
+    if (!readEntry(parser, entry, previous)) {
+      bad(lineNo);
+      return;
+    }
+    if (held) {
+      Made made = Made::unconfirmed;
+      if (previous && previous->id == held->id) made = previous->made ? Made::yes : Made::no;
+      tell(*held, made, each);
+    }
+    held = std::move(entry);
+  };
+  constexpr std::size_t kChunk = 1 << 20;
+  for (;;) {
+    const std::size_t kept = buffer.size();
+    buffer.resize(kept + kChunk);
+    const ssize_t n = read(fd.get(), buffer.data() + kept, kChunk);
+    if (n < 0) {
+      if (errno == EINTR) {
+        buffer.resize(kept);
+        continue;
+      }
+      return errno;
+    }
+    buffer.resize(kept + static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
+      take(std::string_view(buffer).substr(start, end - start));
+    }
+    buffer.erase(0, start);
+    // A last line without its line break is a writer's entry half-way:
+    // the next writer takes it back, and no change followed it.
+    if (n == 0) break;
+  }
+  if (held) {
+    Made made = Made::yes;
+    if (held->check) {
+      const std::size_t slash = ticketFile.rfind('/');
+      const std::string dir = slash == std::string::npos ? "." : ticketFile.substr(0, slash + 1);
+      const std::string name = slash == std::string::npos ? ticketFile : ticketFile.substr(slash + 1);
+      const UniqueFd d(open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      made = d.isOpen() && changeStands(d.get(), name, *held->check) ? Made::yes : Made::unconfirmed;
+    }
+    tell(*held, made, each);
+  }
+  return 0;
+}
+
+std::optional<std::int32_t> localDay(std::string_view utcTime) {
+  std::tm utc{};
+  const std::string text(utcTime);
+  const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc);
+  if (end == nullptr || *end != '\0') return std::nullopt;
+  const std::time_t when = timegm(&utc);
+  std::tm local{};
+  if (localtime_r(&when, &local) == nullptr) return std::nullopt;
+  char date[16];
+  std::strftime(date, sizeof date, "%d-%m-%Y", &local);
+  return dayNumber(date);
+}
