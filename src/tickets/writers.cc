@@ -509,6 +509,7 @@ FileStatus rewriteTicketFile(const std::string& path, const Rewriter& transform,
     return status;
   }
   guard.release();
+  calls.stepReached(WriterStep::renamed);
   // Both locks are released only now, so that writers that waited find
   // the new file in place and synced.
   if (const int error = syncDirectory(dir, calls)) {

@@ -57,6 +57,7 @@ enum class WriterStep {
   written,      // the record's write has returned, whole or not
   readThrough,  // an append reads the whole file to learn how it ends
   journalled,   // the write of the change's journal entry has returned
+  renamed,      // a rewrite's new file has taken the ticket file's name
 };
 
 // The calls through which a writer changes the ticket file. Tests derive

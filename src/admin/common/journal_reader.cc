@@ -126,9 +126,11 @@ int readJournal(const std::string& ticketFile, const std::function<void(const Jo
     if (held->check) {
       const std::size_t slash = ticketFile.rfind('/');
       const std::string dir = slash == std::string::npos ? "." : ticketFile.substr(0, slash + 1);
-      const std::string name = slash == std::string::npos ? ticketFile : ticketFile.substr(slash + 1);
+      const std::string name =
+          slash == std::string::npos ? ticketFile : ticketFile.substr(slash + 1);
       const UniqueFd d(open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-      made = d.isOpen() && changeStands(d.get(), name, *held->check) ? Made::yes : Made::unconfirmed;
+      made =
+          d.isOpen() && changeStands(d.get(), name, *held->check) ? Made::yes : Made::unconfirmed;
     }
     tell(*held, made, each);
   }

@@ -25,7 +25,7 @@ enum class Made {
 struct JournalEntry {
   std::uint64_t line = 0;  // its line in the journal, from 1
   std::uint64_t id = 0;
-  std::string_view time;    // as written: UTC, ISO 8601
+  std::string_view time;  // as written: UTC, ISO 8601
   std::string_view user;
   std::string_view action;  // "sale", "cancel", ...
   Made made = Made::yes;
