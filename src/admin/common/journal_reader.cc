@@ -30,28 +30,35 @@ struct Previous {
   bool made = false;
 };
 
+bool failed(simdjson::error_code error) { return error != simdjson::SUCCESS; }
+
 // Reads the keys every entry has from `json`; false for a line that is no entry.
 bool readEntry(simdjson::ondemand::parser& parser, HeldEntry& entry,
                std::optional<Previous>& previous) {
   simdjson::ondemand::document doc;
   simdjson::ondemand::object object;
-  if (parser.iterate(entry.json).get(doc) != simdjson::SUCCESS || doc.get_object().get(object)) {
+  if (failed(parser.iterate(entry.json).get(doc)) || failed(doc.get_object().get(object))) {
     return false;
   }
   std::string_view time;
   std::string_view user;
   std::string_view action;
-  if (object["id"].get_uint64().get(entry.id) || object["time"].get_string().get(time) ||
-      object["user"].get_string().get(user) || object["action"].get_string().get(action)) {
+  if (failed(object["id"].get_uint64().get(entry.id)) ||
+      failed(object["time"].get_string().get(time)) ||
+      failed(object["user"].get_string().get(user)) ||
+      failed(object["action"].get_string().get(action))) {
     return false;
   }
   entry.time = time;
   entry.user = user;
   entry.action = action;
   simdjson::ondemand::object before;
-  if (object["previous"].get_object().get(before) == simdjson::SUCCESS) {
+  if (!failed(object["previous"].get_object().get(before))) {
     Previous p;
-    if (before["id"].get_uint64().get(p.id) || before["made"].get_bool().get(p.made)) return false;
+    if (failed(before["id"].get_uint64().get(p.id)) ||
+        failed(before["made"].get_bool().get(p.made))) {
+      return false;
+    }
     previous = p;
   }
   const std::optional<JournalMark> mark = readJournalMark(std::string_view(entry.json));
