@@ -288,12 +288,18 @@ FileStatus writeJournalEntry(const JournalPlace& place, const JournalNote& note,
     status.name = place.path;
     return status;
   };
-  UniqueFd fd(calls.openat(place.dir, name.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0));
+  // O_NONBLOCK keeps a FIFO of that name from hanging the open; a link is
+  // not followed, as the ticket file's own name was not.
+  UniqueFd fd(calls.openat(place.dir, name.c_str(),
+                           O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   if (!fd.isOpen()) {
     if (errno != ENOENT) return failed({errno});
     if (!note.create) return {};
     if (FileStatus made = makeJournal(place, name, fd); !made.ok()) return failed(made);
   }
+  struct stat kind {};
+  if (fstat(fd.get(), &kind) != 0) return failed({errno});
+  if (!S_ISREG(kind.st_mode)) return failed({EINVAL});
   int error = 0;
   const std::optional<std::string> last = lastLine(fd.get(), error);
   if (!last) return failed({error});
