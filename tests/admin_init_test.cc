@@ -201,8 +201,8 @@ TEST_F(AdminInit, RefusesWhatStandsInTheWayAndMakesNothing) {
        },
        {"init", "box"},
        nullptr,
-       "velvarin-admin: box/ticket.txt: its mode 0640 keeps the group from using it; run chmod "
-       "0660 box/ticket.txt\n"},
+       "velvarin-admin: box/ticket.txt: its mode 0640 keeps the group out; run chmod 0660 "
+       "box/ticket.txt\n"},
       {"a directory of files that is not shared",
        [](AdminInit& t) {
          t.makeBox(geteuid(), getgid(), 0755);
@@ -227,17 +227,18 @@ TEST_F(AdminInit, RefusesWhatStandsInTheWayAndMakesNothing) {
        &kAnOutsider,
        "velvarin-admin: this user is not a member of group 4200, so nothing can be given to it "
        "(chown fails)"},
-      {"a ticket file an operator made",
+      {"a ticket file an operator's console made",
        [](AdminInit& t) {
          t.makeBox(kManager.uid, kBoxOffice, 02770);
          t.writeFile("box/ticket.txt", "");
          ASSERT_EQ(chown(t.path("box/ticket.txt").c_str(), kOperator.uid, kBoxOffice), 0);
-         ASSERT_EQ(chmod(t.path("box/ticket.txt").c_str(), 0660), 0);
+         ASSERT_EQ(chmod(t.path("box/ticket.txt").c_str(), 0644), 0);
        },
        {"init", "box", "--group", "4200"},
        &kManager,
        "velvarin-admin: box/ticket.txt: it belongs to 4302, so cancel, amend and repair run by "
-       "4301 would refuse it; run as root chown 4301 box/ticket.txt\n"},
+       "4301 would refuse it, its mode 0644 keeps the group out; run as root chown 4301:4200 "
+       "box/ticket.txt && chmod 0660 box/ticket.txt\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

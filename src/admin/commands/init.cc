@@ -102,23 +102,27 @@ struct Part {
 std::string problemOf(const Part& part, const struct stat& st, gid_t gid, bool isTicketFile) {
   if (!S_ISREG(st.st_mode)) return part.path + ": not a regular file";
   const std::string group = groupName(gid);
-  const std::string fix = " && chmod " + modeText(part.mode) + ' ' + part.path;
-  if (st.st_gid != gid) {
-    return part.path + ": its group is " + groupName(st.st_gid) + ", not " + group +
-           "; run chgrp " + group + ' ' + part.path + fix;
-  }
-  if ((st.st_mode & part.mode & 0070) != (part.mode & 0070)) {
-    return part.path + ": its mode " + modeText(st.st_mode) +
-           " keeps the group from using it; run" + fix.substr(3);
-  }
+  std::string why;
+  const auto add = [&why](const std::string& reason) { why += (why.empty() ? "" : ", ") + reason; };
   // A rewrite gives the new file the old one's owner, which only root can.
-  if (isTicketFile && geteuid() != 0 && st.st_uid != geteuid()) {
-    const std::string self = userName(geteuid());
-    return part.path + ": it belongs to " + userName(st.st_uid) + ", so cancel, amend and " +
-           "repair run by " + self + " would refuse it; run as root chown " + self + ' ' +
-           part.path;
+  const bool owner = isTicketFile && geteuid() != 0 && st.st_uid != geteuid();
+  if (owner) {
+    add("it belongs to " + userName(st.st_uid) + ", so cancel, amend and repair run by " +
+        userName(geteuid()) + " would refuse it");
   }
-  return {};
+  if (st.st_gid != gid) add("its group is " + groupName(st.st_gid) + ", not " + group);
+  if ((st.st_mode & part.mode & 0070) != (part.mode & 0070)) {
+    add("its mode " + modeText(st.st_mode) + " keeps the group out");
+  }
+  if (why.empty()) return {};
+  const std::string chmod = "chmod " + modeText(part.mode) + ' ' + part.path;
+  if (owner) {
+    return part.path + ": " + why + "; run as root chown " + userName(geteuid()) + ':' + group +
+           ' ' + part.path + " && " + chmod;
+  }
+  if (st.st_gid != gid)
+    return part.path + ": " + why + "; run chgrp " + group + ' ' + part.path + " && " + chmod;
+  return part.path + ": " + why + "; run " + chmod;
 }
 
 // Makes the file `part` in the directory `dir`, for the group `gid`, with
