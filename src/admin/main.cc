@@ -352,7 +352,8 @@ int run(int argc, char** argv) {
   // A reader gone from standard output must not end a cancel or amend
   // unheard once the file is changed: the failed write says so instead.
   if ((cancel->parsed() && !dryRun) || closeCommand->parsed() || openCommand->parsed() ||
-      (amend->parsed() && !amendDryRun) || (repair->parsed() && !repairDryRun) || edit->parsed()) {
+      (amend->parsed() && !amendDryRun) || (repair->parsed() && !repairDryRun) || edit->parsed() ||
+      init->parsed()) {
     std::signal(SIGPIPE, SIG_IGN);
   }
 
