@@ -97,6 +97,36 @@ struct Part {
   bool exists = false;
 };
 
+// The box office's directory and its files, as paths to be told.
+struct BoxOffice {
+  std::string directory;
+  std::vector<Part> parts;  // the ticket file first
+};
+
+// The box office of the ticket file `file`: in `directory` where given,
+// with a ticket file of the same name, else in the ticket file's own.
+BoxOffice boxOfficeAt(const std::string& file, const std::string& directory) {
+  const std::size_t slash = file.rfind('/');
+  const std::string fileName = slash == std::string::npos ? file : file.substr(slash + 1);
+  BoxOffice box{directory, {}};
+  if (directory.empty()) {
+    box.directory =
+        slash == std::string::npos ? "." : file.substr(0, std::max<std::size_t>(slash, 1));
+  }
+  for (const auto& [name, mode, text] :
+       {std::tuple{fileName, kSharedMode, std::string_view()},
+        std::tuple{fileName + ".journal", kSharedMode, std::string_view()},
+        std::tuple{std::string("houses.txt"), kHousesMode, kHousesText}}) {
+    // A bare name stays bare, as the ticket file was named.
+    std::string path = name;
+    if (!directory.empty() || slash != std::string::npos) {
+      path = box.directory.ends_with('/') ? box.directory + name : box.directory + '/' + name;
+    }
+    box.parts.push_back({std::move(path), name, mode, text});
+  }
+  return box;
+}
+
 // What stands in the way of the file `part`, found as `st`, in a box office
 // of the group `gid`, and what to run about it; empty when nothing does.
 std::string problemOf(const Part& part, const struct stat& st, gid_t gid, bool isTicketFile) {
@@ -120,9 +150,23 @@ std::string problemOf(const Part& part, const struct stat& st, gid_t gid, bool i
     return part.path + ": " + why + "; run as root chown " + userName(geteuid()) + ':' + group +
            ' ' + part.path + " && " + chmod;
   }
-  if (st.st_gid != gid)
+  if (st.st_gid != gid) {
     return part.path + ": " + why + "; run chgrp " + group + ' ' + part.path + " && " + chmod;
+  }
   return part.path + ": " + why + "; run " + chmod;
+}
+
+// Gives the new file `fd` its group, mode and text, synced. 0 or the errno.
+int fillFile(int fd, const Part& part, gid_t gid) {
+  // The mode after the group, which may clear set-ID bits; and the umask
+  // has no say in a mode chosen for sharing.
+  if (fchown(fd, static_cast<uid_t>(-1), gid) != 0 || fchmod(fd, part.mode) != 0) return errno;
+  for (std::size_t done = 0; done < part.text.size();) {
+    const ssize_t n = write(fd, part.text.data() + done, part.text.size() - done);
+    if (n < 0 && errno != EINTR) return errno;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  return fsync(fd) != 0 ? errno : 0;
 }
 
 // Makes the file `part` in the directory `dir`, for the group `gid`, with
@@ -131,17 +175,10 @@ int makeFile(int dir, const Part& part, gid_t gid) {
   const UniqueFd fd(
       openat(dir, part.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.isOpen()) return errno;
-  // The mode after the group, which may clear set-ID bits; and the umask
-  // has no say in a mode chosen for sharing.
-  if (fchown(fd.get(), static_cast<uid_t>(-1), gid) != 0 || fchmod(fd.get(), part.mode) != 0) {
-    return errno;
-  }
-  for (std::size_t done = 0; done < part.text.size();) {
-    const ssize_t n = write(fd.get(), part.text.data() + done, part.text.size() - done);
-    if (n < 0 && errno != EINTR) return errno;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
-  return fsync(fd.get()) != 0 ? errno : 0;
+  const int error = fillFile(fd.get(), part, gid);
+  // Taken back, so that init run again makes it whole.
+  if (error != 0) unlinkat(dir, part.name.c_str(), 0);
+  return error;
 }
 
 // Gives the directory open at `fd` to the group `gid` with the box office's
@@ -177,25 +214,9 @@ int initBoxOffice(const AdminRun& run, const std::string& directory,
             groupText + ' ' + userName(getuid()) + ", in a new login) or as root");
     return 2;
   }
-  // The ticket file's directory, or DIR with a ticket file of the same name.
-  const std::size_t slash = run.file.rfind('/');
-  const std::string fileName = slash == std::string::npos ? run.file : run.file.substr(slash + 1);
-  std::string dirPath = directory;
-  if (dirPath.empty()) {
-    dirPath =
-        slash == std::string::npos ? "." : run.file.substr(0, std::max<std::size_t>(slash, 1));
-  }
-  const auto inDirectory = [&](const std::string& name) {
-    if (directory.empty() && slash == std::string::npos) return name;
-    return dirPath.ends_with('/') ? dirPath + name : dirPath + '/' + name;
-  };
-  std::vector<Part> parts;
-  for (const auto& [name, mode, text] :
-       {std::tuple{fileName, kSharedMode, std::string_view()},
-        std::tuple{fileName + ".journal", kSharedMode, std::string_view()},
-        std::tuple{std::string("houses.txt"), kHousesMode, kHousesText}}) {
-    parts.push_back({inDirectory(name), name, mode, text});
-  }
+  BoxOffice box = boxOfficeAt(run.file, directory);
+  const std::string& dirPath = box.directory;
+  std::vector<Part>& parts = box.parts;
 
   // Everything is looked at first, so that a box office that cannot be set
   // up is left as it was.
