@@ -4,11 +4,11 @@ _velvarin_admin() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="list find cancel amend close open check repair edit archive report houses shows"
+  local commands="list find cancel amend close open check repair edit archive report houses shows init"
   local command="" word
   for word in "${words[@]:1:cword-1}"; do
     case $word in
-      list | find | cancel | amend | close | open | check | repair | edit | archive | report | houses | shows) command=$word && break ;;
+      list | find | cancel | amend | close | open | check | repair | edit | archive | report | houses | shows | init) command=$word && break ;;
     esac
   done
 
@@ -23,6 +23,10 @@ _velvarin_admin() {
       ;;
     --by)
       COMPREPLY=($(compgen -W "movie date house type customer time" -- "$cur"))
+      return
+      ;;
+    --group)
+      COMPREPLY=($(compgen -g -- "$cur"))
       return
       ;;
     --line | --from | --to | --house | --movie | --show | --before)
@@ -45,11 +49,14 @@ _velvarin_admin() {
     houses) options="--format --help" ;;
     shows) options="--from --to --house --movie --format --help" ;;
     archive) options="--before --help" ;;
+    init) options="--group --help" ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
   elif [[ -z $command ]]; then
     COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+  elif [[ $command == init ]]; then
+    _filedir -d
   elif [[ $command == amend ]]; then
     compopt -o nospace
     COMPREPLY=($(compgen -W "booking= customer= movie= date= time= guests= house= type= fee=" -- "$cur"))

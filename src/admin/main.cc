@@ -1,13 +1,17 @@
 // velvarin-admin: the manager's tool for the ticket file: list, find,
-// cancel, amend, edit, check, repair, report, and the houses and their shows.
+// cancel, amend, edit, check, repair, report, the houses and their shows,
+// and init, which sets up a box office that several people share.
+#include <grp.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -120,6 +124,18 @@ std::string commandMissing(CLI::App& app) {
     separator = ", ";
   }
   return message;
+}
+
+// The group a name or number names, as chgrp takes it: a name first; a
+// number needs no entry in the group database.
+std::optional<gid_t> groupNamed(const std::string& text) {
+  if (const group* entry = getgrnam(text.c_str())) return entry->gr_gid;
+  if (text.empty() || text.size() > 10 || !std::all_of(text.begin(), text.end(), isDecimalDigit)) {
+    return std::nullopt;
+  }
+  const std::uint64_t number = std::stoull(text);
+  if (number >= static_cast<gid_t>(-1)) return std::nullopt;
+  return static_cast<gid_t>(number);
 }
 
 // The show that --show names, its values checked.
@@ -292,6 +308,26 @@ int run(int argc, char** argv) {
       shows->add_option("--movie", showsMovie, "only the shows with a booking for this movie");
   addFormat(shows, showsFormat);
 
+  std::string initDirectory;
+  std::string initGroup;
+  CLI::App* init = app.add_subcommand(
+      "init",
+      "set up a directory that operators and a manager share: its ticket file, journal and "
+      "houses.txt, given to one group");
+  init->add_option("DIR", initDirectory,
+                   "the box office's directory, made if missing (default: the ticket file's)")
+      ->type_name("");
+  CLI::Option* initGroupGiven =
+      init->add_option("--group", initGroup,
+                       "the group whose members book there, a name or number (default: this "
+                       "user's own)")
+          ->type_name("GROUP")
+          ->check(CLI::Validator(
+              [](const std::string& text) {
+                return groupNamed(text) ? std::string() : "group '" + text + "' is unknown";
+              },
+              ""));
+
   Output out(STDOUT_FILENO);
   Output err(STDERR_FILENO);
   try {
@@ -316,7 +352,8 @@ int run(int argc, char** argv) {
   // A reader gone from standard output must not end a cancel or amend
   // unheard once the file is changed: the failed write says so instead.
   if ((cancel->parsed() && !dryRun) || closeCommand->parsed() || openCommand->parsed() ||
-      (amend->parsed() && !amendDryRun) || (repair->parsed() && !repairDryRun) || edit->parsed()) {
+      (amend->parsed() && !amendDryRun) || (repair->parsed() && !repairDryRun) || edit->parsed() ||
+      init->parsed()) {
     std::signal(SIGPIPE, SIG_IGN);
   }
 
@@ -355,6 +392,10 @@ int run(int argc, char** argv) {
   if (edit->parsed()) return editFile(run, editMode);
   if (houseList->parsed()) return listHouses(run, kFormats.at(housesFormat));
   if (archive->parsed()) return archiveBefore(run, *dayNumber(before));
+  if (init->parsed()) {
+    return initBoxOffice(run, initDirectory,
+                         initGroupGiven->count() > 0 ? groupNamed(initGroup) : std::nullopt);
+  }
 
   ReportOptions options;
   options.by = *fieldNamed(by);

@@ -4,6 +4,8 @@
 #ifndef VELVARIN_ADMIN_COMMANDS_COMMANDS_H_
 #define VELVARIN_ADMIN_COMMANDS_COMMANDS_H_
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -94,5 +96,13 @@ struct ShowsOptions {
 };
 // shows: bookings, guests and free seats per show.
 int listShows(const AdminRun& run, const ShowsOptions& options);
+
+// init: sets up `directory` (the ticket file's when empty), made if missing,
+// as a box office whose members all book and whose manager rewrites: the
+// ticket file, its journal and a commented houses.txt, given to `group`
+// (this user's own when none). What exists is kept, or said to be in the
+// way, with what to run; then nothing is made.
+int initBoxOffice(const AdminRun& run, const std::string& directory,
+                  const std::optional<gid_t>& group);
 
 #endif  // VELVARIN_ADMIN_COMMANDS_COMMANDS_H_
