@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "admin/commands/commands.h"
+#include "tickets/journal.h"
 #include "tickets/unique_fd.h"
 
 namespace {
@@ -115,7 +116,7 @@ BoxOffice boxOfficeAt(const std::string& file, const std::string& directory) {
   }
   for (const auto& [name, mode, text] :
        {std::tuple{fileName, kSharedMode, std::string_view()},
-        std::tuple{fileName + ".journal", kSharedMode, std::string_view()},
+        std::tuple{journalName(fileName), kSharedMode, std::string_view()},
         std::tuple{std::string("houses.txt"), kHousesMode, kHousesText}}) {
     // A bare name stays bare, as the ticket file was named.
     std::string path = name;
