@@ -335,18 +335,23 @@ const Case kCases[] = {
     {"ReportByDateGoesByTheCalendar",
      kThree + "1\nA\nIT\n31-12-2025\n1000\n1\n1\nT\n5\n\n2\nA\nIT\nsoon\n1000\n1\n1\nT\n5\n\n",
      {"report", "--by", "date", "--format", "csv"},
-     "date,bookings,guests,fee,average,occupancy\r\n31-12-2025,1,1,5,5.00,\r\n"
-     "01-01-2026,1,1,10,10.00,\r\n24-12-2026,1,2,150,75.00,\r\n25-12-2026,1,4,90,22.50,\r\n"
-     "soon,1,1,5,5.00,\r\n",
+     "date,bookings,guests,fee,average,occupancy,left_out\r\n31-12-2025,1,1,5,5.00,,\r\n"
+     "01-01-2026,1,1,10,10.00,,\r\n24-12-2026,1,2,150,75.00,,\r\n25-12-2026,1,4,90,22.50,,\r\n"
+     "soon,1,1,5,5.00,,\r\ntotal,5,9,260,28.89,,0\r\n",
      0,
      false,
      {}},
     {"ReportByHouseGoesByNumber",
      kThree + "1\nA\nIT\n31-12-2025\n1000\n1\n10\nT\n5\n\n",
      {"report", "--by", "house", "--format", "json"},
-     "{\"house\":1,\"bookings\":1,\"guests\":1,\"fee\":10,\"average\":10.00,\"occupancy\":null}\n"
-     "{\"house\":3,\"bookings\":2,\"guests\":6,\"fee\":240,\"average\":40.00,\"occupancy\":null}\n"
-     "{\"house\":10,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null}\n",
+     "{\"house\":1,\"bookings\":1,\"guests\":1,\"fee\":10,\"average\":10.00,\"occupancy\":null,"
+     "\"left_out\":null}\n"
+     "{\"house\":3,\"bookings\":2,\"guests\":6,\"fee\":240,\"average\":40.00,\"occupancy\":null,"
+     "\"left_out\":null}\n"
+     "{\"house\":10,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null,"
+     "\"left_out\":null}\n"
+     "{\"house\":null,\"bookings\":4,\"guests\":8,\"fee\":255,\"average\":31.88,"
+     "\"occupancy\":null,\"left_out\":0}\n",
      0,
      false,
      {}},
@@ -357,22 +362,39 @@ const Case kCases[] = {
      "3\nA\nIT\n01-01-2026\n1000\n4\n007\nT\n1\n\n4\nA\nIT\n01-01-2026\n1000\n8\n7\nT\n1\n\n",
      {"report", "--by", "house", "--format", "json"},
      "{\"house\":\"-0\",\"bookings\":1,\"guests\":2,\"fee\":0,\"average\":0.00,"
-     "\"occupancy\":null}\n"
-     "{\"house\":0,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null}\n"
-     "{\"house\":7,\"bookings\":1,\"guests\":8,\"fee\":1,\"average\":0.13,\"occupancy\":null}\n"
+     "\"occupancy\":null,\"left_out\":null}\n"
+     "{\"house\":0,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null,"
+     "\"left_out\":null}\n"
+     "{\"house\":7,\"bookings\":1,\"guests\":8,\"fee\":1,\"average\":0.13,\"occupancy\":null,"
+     "\"left_out\":null}\n"
      "{\"house\":\"007\",\"bookings\":1,\"guests\":4,\"fee\":1,\"average\":0.25,"
-     "\"occupancy\":null}\n",
+     "\"occupancy\":null,\"left_out\":null}\n"
+     "{\"house\":null,\"bookings\":4,\"guests\":15,\"fee\":7,\"average\":0.47,"
+     "\"occupancy\":null,\"left_out\":0}\n",
      0,
      false,
      {}},
     {"ReportWithinDatesLeavesOutWhatItCannotCount",
      kThree + "1\nA\nIT\nsoon\n1000\n1\n1\nT\n5\n\n2\nA\nIT\n24-12-2026\n1000\n1\n1\nT\nfree\n\n",
      {"report", "--from", "24-12-2026", "--to", "24-12-2026", "--format", "csv"},
-     "movie,bookings,guests,fee,average,occupancy\r\nZootopia,1,2,150,75.00,\r\n",
+     "movie,bookings,guests,fee,average,occupancy,left_out\r\nZootopia,1,2,150,75.00,,\r\n"
+     "total,1,2,150,75.00,,2\r\n",
      0,
      true,
      {}},
     {"ReportRefusesABadDay", kThree, {"report", "--from", "29-02-2026"}, "", 2, true, {}},
+    // Whoever reads only the table learns of the bookings left out too.
+    {"ReportTableNamesWhatItLeavesOutInItsTotal",
+     kThree + "1\nA\nIT\n01-01-2026\n1000\n1\n1\nT\nfree\n\n",
+     {"report"},
+     "movie     bookings  guests  fee  average  occupancy\n"
+     "IT               1       1   10    10.00\n"
+     "Zootopia         2       6  240    40.00\n"
+     "total            3       7  250    35.71             1 booking left out: guests or fee not a "
+     "32-bit integer in plain decimal\n",
+     0,
+     true,
+     {}},
 
     // The command line.
     {"Version", kThree, {"--version"}, "velvarin-admin 1.3.0\n", 0, false, {}},
@@ -494,6 +516,13 @@ TEST_F(AdminFiles, CommandLineMistakesAreNamed) {
       {{"amend", "", "fee=1"}, emptyNumber, 2},
       {{"report", "--from", ""}, "velvarin-admin: --from '' is not a day written DD-MM-YYYY\n", 2},
       {{"shows", "--to", ""}, "velvarin-admin: --to '' is not a day written DD-MM-YYYY\n", 2},
+      // A range that ends before it begins.
+      {{"report", "--from", "25-12-2026", "--to", "24-12-2026"},
+       "velvarin-admin: --from 25-12-2026 is after --to 24-12-2026\n",
+       2},
+      {{"shows", "--to", "31-12-2025", "--from", "01-01-2026"},
+       "velvarin-admin: --from 01-01-2026 is after --to 31-12-2025\n",
+       2},
   };
   writeFile("ticket.txt", kThree);
   for (const Mistake& m : mistakes) {

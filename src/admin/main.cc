@@ -370,6 +370,12 @@ int run(int argc, char** argv) {
       return 2;
     }
   }
+  // A range that ends before it begins holds no day: a mistake, not an
+  // empty report.
+  if (options.from && options.to && *options.from > *options.to) {
+    run.say("--from " + from + " is after --to " + to);
+    return 2;
+  }
   if (shows->parsed()) {
     ShowsOptions showsOptions;
     showsOptions.from = options.from;
