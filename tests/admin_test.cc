@@ -158,6 +158,26 @@ const Case kCases[] = {
      false,
      kEdited.substr(0, kEdited.size() - 9)},
     {"CancelMissingFile", "<none>", {"cancel", "7"}, "", 2, true, {}},
+    // A line of white space only after the last booking, cut short by the
+    // end of the file, goes with it as well.
+    {"CancelTakesTheWhiteSpaceAtTheEnd",
+     kAda + kBob.substr(0, kBob.size() - 1) + " \t",
+     {"cancel", "7", "--format", "csv"},
+     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n",
+     0,
+     false,
+     kAda},
+    // One line goes with a booking: a line of white space after its empty
+    // line stays, for check to report.
+    {"CancelTakesOneLineAfterTheBookingOnly",
+     kBob + "  \n" + kAda,
+     {"cancel", "7", "--format", "csv"},
+     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n",
+     0,
+     false,
+     "  \n" + kAda},
 
     // Amending.
     {"AmendNamedFieldsOnly",
@@ -570,8 +590,9 @@ TEST_F(AdminFiles, HelpAndVersionThatCannotBeWrittenFail) {
 }
 
 // A cancel takes the empty line after a booking, "\n" or "\r\n", as check
-// counts it, and an amended line keeps its CR LF: every other line stays,
-// and check says just what it said before of the lines left.
+// counts it, or a line of white space only in its place, and an amended
+// line keeps its CR LF: every other line stays, and check says just what it
+// said before of the lines left.
 TEST_F(AdminFiles, CancelAndAmendKeepLineEndings) {
   const std::string kBobSmith = "7\nBob Smith\nIT\n01-01-2026\n1000\n1\n1\nVIP\n10\n\n";
   const std::string kAdaCrlfFee =
@@ -598,6 +619,12 @@ TEST_F(AdminFiles, CancelAndAmendKeepLineEndings) {
        {"cancel", "42"},
        kBob,
        1,
+       10},
+      {"cancel a booking with a line of white space only after it",
+       kAda + kAda.substr(0, kAda.size() - 1) + " \t\r\n" + kBob,
+       {"cancel", "42", "--line", "11"},
+       kAda + kBob,
+       11,
        10},
       {"amend a name",
        crlf(kThree),

@@ -18,12 +18,13 @@ int cancelWanted(const AdminRun& run, const Wanted& wanted, bool dryRun, Format 
   if (dryRun) {
     if (int status = findOnly(run, wanted, found, fd)) return status;
   } else {
-    // Everything but the chosen records (and the empty line after each)
-    // is copied as it was, while they are looked for.
+    // Everything but the chosen records (and the line of white space only
+    // after each, the empty line as velvarin writes it) is copied as it
+    // was, while they are looked for.
     int status = changeBookings(
         run, wanted,
         [](const Match& m) {
-          return std::optional<Edit>(Edit{m.start, m.end + m.emptyLine, {}});
+          return std::optional<Edit>(Edit{m.start, m.end + m.whiteLine, {}});
         },
         {}, found, fd);
     if (status != 0) return status;
