@@ -108,8 +108,8 @@ const Case kCases[] = {
     {"CancelTheOnlyOne",
      kThree,
      {"cancel", "7", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
-     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10\r\n",
      0,
      false,
      kAda + kJo},
@@ -118,7 +118,8 @@ const Case kCases[] = {
      kThree,
      {"cancel", "42", "--line", "21", "--format", "json"},
      "{\"line\":21,\"booking\":42,\"customer\":\"Jos\xC3\xA9\",\"movie\":\"Zootopia\",\"date\":"
-     "\"25-12-2026\",\"time\":2000,\"guests\":4,\"house\":3,\"type\":\"Child\",\"fee\":90}\n",
+     "\"25-12-2026\",\"time\":2000,\"guests\":4,\"house\":3,\"type\":\"Child\",\"fee\":90,"
+     "\"refund\":90}\n",
      0,
      false,
      kAda + kBob},
@@ -126,26 +127,26 @@ const Case kCases[] = {
     {"CancelAll",
      kThree,
      {"cancel", "42", "--all", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
-     "42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150\r\n"
-     "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150,150\r\n"
+     "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90,90\r\n",
      0,
      false,
      kBob},
     {"CancelDryRunChangesNothing",
      kThree,
      {"cancel", "7", "--dry-run", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
-     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10\r\n",
      0,
      false,
      {}},
     {"CancelKeepsEveryOtherByte",
      kEdited,
      {"cancel", "6", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
      "6," +
-         std::string(30, 'N') + ",M\0V,02-13-2026,1000,1,1,Two words,5\r\n"s,
+         std::string(30, 'N') + ",M\0V,02-13-2026,1000,1,1,Two words,5,5\r\n"s,
      0,
      false,
      "\n5 x\r\nAnn\r\nIT\r\n01-01-2026\r\n0900\r\n+1\r\n2\r\nVIP\r\n-0\r\n\r\n\n"
@@ -153,7 +154,7 @@ const Case kCases[] = {
     {"CancelARecordCutShort",
      kEdited,
      {"cancel", "10", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee\r\n10,Cut,IT,,,,,,\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n10,Cut,IT,,,,,,,0\r\n",
      0,
      false,
      kEdited.substr(0, kEdited.size() - 9)},
@@ -163,8 +164,8 @@ const Case kCases[] = {
     {"CancelTakesTheWhiteSpaceAtTheEnd",
      kAda + kBob.substr(0, kBob.size() - 1) + " \t",
      {"cancel", "7", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
-     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10\r\n",
      0,
      false,
      kAda},
@@ -173,8 +174,8 @@ const Case kCases[] = {
     {"CancelTakesOneLineAfterTheBookingOnly",
      kBob + "  \n" + kAda,
      {"cancel", "7", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
-     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10\r\n",
      0,
      false,
      "  \n" + kAda},
@@ -509,6 +510,17 @@ TEST_F(AdminFiles, CommandLineMistakesAreNamed) {
   };
   const std::string emptyNumber =
       "velvarin-admin: NUMBER: a booking number cannot be empty" + tryHelp;
+  const std::string refundOfOne =
+      "velvarin-admin: --refund: names the refund of a single booking, so not with several "
+      "NUMBERs, --all or --show (--no-refund gives none back of any)" +
+      tryHelp;
+  auto notAnAmount = [&](const std::string& text) {
+    return "velvarin-admin: --refund: '" + text + "' is not a whole number from 0, within 32 bits" +
+           tryHelp;
+  };
+  const std::string badReason =
+      "velvarin-admin: --reason: a reason cannot hold a line break or other control character" +
+      tryHelp;
   struct Mistake {
     std::vector<std::string> args;
     std::string errors;
@@ -543,6 +555,23 @@ TEST_F(AdminFiles, CommandLineMistakesAreNamed) {
       {{"shows", "--to", "31-12-2025", "--from", "01-01-2026"},
        "velvarin-admin: --from 01-01-2026 is after --to 31-12-2025\n",
        2},
+      // --refund names the one booking cancelled, and is no less than 0.
+      {{"cancel", "7", "42", "--refund", "1"}, refundOfOne, 2},
+      {{"cancel", "42", "--all", "--refund", "1"}, refundOfOne, 2},
+      {{"cancel", "--show", "24-12-2026", "1930", "3", "--refund", "1"}, refundOfOne, 2},
+      {{"cancel", "7", "--refund", "1", "--no-refund"},
+       "velvarin-admin: --refund excludes --no-refund" + tryHelp,
+       2},
+      {{"cancel", "7", "--refund", "-1"}, notAnAmount("-1"), 2},
+      {{"cancel", "7", "--refund", "1.50"}, notAnAmount("1.50"), 2},
+      {{"cancel", "7", "--refund", "2147483648"}, notAnAmount("2147483648"), 2},
+      {{"cancel", "7", "--refund", ""}, notAnAmount(""), 2},
+      // A reason stays on one line.
+      {{"cancel", "7", "--reason", "sick\nchild"}, badReason, 2},
+      {{"cancel", "7", "--reason", "tab\there"}, badReason, 2},
+      {{"cancel", "7", "--reason", "del\x7F"}, badReason, 2},
+      {{"cancel", "7", "--reason", "next line\xC2\x85"}, badReason, 2},
+      {{"cancel", "7", "--reason", "line\u2028separator"}, badReason, 2},
   };
   writeFile("ticket.txt", kThree);
   for (const Mistake& m : mistakes) {
@@ -587,6 +616,183 @@ TEST_F(AdminFiles, HelpAndVersionThatCannotBeWrittenFail) {
     EXPECT_EQ(run.status, 2);
   }
   close(full);
+}
+
+// A cancel prints what its dry run prints, the same bookings and refunds
+// in the same columns; only the table's last line tells the one from the
+// other.
+TEST_F(AdminFiles, CancelPrintsWhatItsDryRunPrints) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"cancel", "7"},
+      {"cancel", "42", "--all", "--no-refund"},
+      {"cancel", "42", "7", "--all"},
+      {"cancel", "42", "--line", "21", "--refund", "40", "--reason", "caf\xC3\xA9 closed"},
+      {"cancel", "--show", "24-12-2026", "1930", "3"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    for (const std::string format : {"table", "csv", "json"}) {
+      std::vector<std::string> args = command;
+      args.insert(args.end(), {"--format", format});
+      SCOPED_TRACE(testing::PrintToString(args));
+      writeFile("ticket.txt", kThree);
+      args.push_back("--dry-run");
+      const ProgramRun dry = runAdmin(dir_.string(), args);
+      EXPECT_EQ(dry.status, 0) << dry.errors;
+      EXPECT_EQ(readFile("ticket.txt"), kThree);
+      args.pop_back();
+      const ProgramRun real = runAdmin(dir_.string(), args);
+      EXPECT_EQ(real.status, 0) << real.errors;
+      EXPECT_NE(readFile("ticket.txt"), kThree);
+      std::string expected = dry.output;
+      if (format == "table") {
+        const std::size_t last = expected.rfind('\n', expected.size() - 2) + 1;
+        ASSERT_TRUE(expected.substr(last).starts_with("would cancel ")) << expected;
+        expected.replace(last, 12, "cancelled");
+      }
+      EXPECT_EQ(real.output, expected);
+    }
+  }
+  writeFile("ticket.txt", kThree);
+  EXPECT_EQ(
+      runAdmin(dir_.string(), {"cancel", "42", "7", "--all"}).output,
+      "line  booking  customer      movie     date        time  guests  house  type   fee  "
+      "refund\n"
+      "   1       42  Ada Lovelace  Zootopia  24-12-2026  1930       2      3  Adult  150     "
+      "150\n"
+      "  11        7  Bob, \"B\"      IT        01-01-2026  1000       1      1  VIP     10      "
+      "10\n"
+      "  21       42  Jos\xC3\xA9          Zootopia  25-12-2026  2000       4      3  Child   90   "
+      "   "
+      "90\n"
+      "cancelled 3 bookings, refund 250\n");
+  writeFile("ticket.txt", kThree);
+  EXPECT_EQ(runAdmin(dir_.string(), {"cancel", "7", "--no-refund", "--dry-run"}).output,
+            "line  booking  customer  movie  date        time  guests  house  type  fee  refund\n"
+            "  11        7  Bob, \"B\"  IT     01-01-2026  1000       1      1  VIP    10       0\n"
+            "would cancel 1 booking, refund 0\n");
+}
+
+// A booking's refund is its fee unless --refund (no more than the fee) or
+// --no-refund says otherwise; a refund that cannot be given cancels
+// nothing, in a dry run too.
+TEST_F(AdminFiles, CancelGivesBackTheFeeOrWhatItIsTold) {
+  const std::string header = "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n";
+  const std::string bobRow = "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,";
+  const std::string below = "8\nBelow\nIT\n01-01-2026\n1000\n1\n1\nT\n-5\n\n";
+  const std::string free = "9\nFree\nIT\n01-01-2026\n1000\n1\n1\nT\nfree\n\n";
+  const std::string overFee =
+      "velvarin-admin: --refund 11 is more than the fee of the booking at line 11, 10; nothing was "
+      "cancelled\n";
+  struct Refund {
+    const char* name;
+    std::string file;
+    std::vector<std::string> args;
+    std::string output;  // as CSV
+    std::string errors;
+    int status;
+    std::optional<std::string> after;  // the file after, if it changed
+  } refunds[] = {
+      {"part of the fee",
+       kThree,
+       {"cancel", "7", "--refund", "4"},
+       header + bobRow + "4\r\n",
+       "",
+       0,
+       kAda + kJo},
+      {"the whole fee",
+       kThree,
+       {"cancel", "7", "--refund", "10"},
+       header + bobRow + "10\r\n",
+       "",
+       0,
+       kAda + kJo},
+      {"typed as an operator types a fee",
+       kThree,
+       {"cancel", "7", "--refund", "+004"},
+       header + bobRow + "4\r\n",
+       "",
+       0,
+       kAda + kJo},
+      {"more than the fee", kThree, {"cancel", "7", "--refund", "11"}, "", overFee, 2, {}},
+      {"more than the fee in a dry run",
+       kThree,
+       {"cancel", "7", "--refund", "11", "--dry-run"},
+       "",
+       overFee,
+       2,
+       {}},
+      {"of the one named by its line",
+       kThree,
+       {"cancel", "42", "--line", "21", "--refund", "90"},
+       header + "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90,90\r\n",
+       "",
+       0,
+       kAda + kBob},
+      {"none of any",
+       kThree,
+       {"cancel", "42", "--all", "--no-refund"},
+       header + "42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150,0\r\n" +
+           "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90,0\r\n",
+       "",
+       0,
+       kBob},
+      {"a fee on a CR LF line",
+       kAda + crlf(kBob),
+       {"cancel", "7", "--refund", "10"},
+       header + "7,\"Bob, \"\"B\"\"\r\",\"IT\r\",\"01-01-2026\r\",\"1000\r\",\"1\r\",\"1\r\","
+                "\"VIP\r\",\"10\r\",10\r\n",
+       "",
+       0,
+       kAda},
+      {"a fee that is no number gives nothing back",
+       kAda + free,
+       {"cancel", "9"},
+       header + "9,Free,IT,01-01-2026,1000,1,1,T,free,0\r\n",
+       "",
+       0,
+       kAda},
+      {"a fee that is no number takes no --refund",
+       kAda + free,
+       {"cancel", "9", "--refund", "1"},
+       "",
+       "velvarin-admin: the fee of the booking at line 11 is no whole number to refund from; "
+       "nothing was cancelled (--no-refund cancels it without a refund)\n",
+       2,
+       {}},
+      {"a fee below nothing is given back as it stands",
+       kAda + below,
+       {"cancel", "8"},
+       header + "8,Below,IT,01-01-2026,1000,1,1,T,-5,-5\r\n",
+       "",
+       0,
+       kAda},
+      {"a fee below nothing takes --refund 0",
+       kAda + below,
+       {"cancel", "8", "--refund", "0"},
+       header + "8,Below,IT,01-01-2026,1000,1,1,T,-5,0\r\n",
+       "",
+       0,
+       kAda},
+      {"a fee below nothing takes no more",
+       kAda + below,
+       {"cancel", "8", "--refund", "1"},
+       "",
+       "velvarin-admin: --refund 1 is more than the fee of the booking at line 11, -5; nothing was "
+       "cancelled\n",
+       2,
+       {}},
+  };
+  for (const Refund& r : refunds) {
+    SCOPED_TRACE(r.name);
+    writeFile("ticket.txt", r.file);
+    std::vector<std::string> args = r.args;
+    args.insert(args.end(), {"--format", "csv"});
+    const ProgramRun run = runAdmin(dir_.string(), args);
+    EXPECT_EQ(run.output, r.output);
+    EXPECT_EQ(run.errors, r.errors);
+    EXPECT_EQ(run.status, r.status);
+    EXPECT_EQ(readFile("ticket.txt"), r.after.value_or(r.file));
+  }
 }
 
 // A cancel takes the empty line after a booking, "\n" or "\r\n", as check
@@ -1084,7 +1290,7 @@ TEST_F(AdminFiles, ChangeMadeThoughItsDirectoryWasNotSyncedIsReportedAndFails) {
     bool reports;  // writes a report on standard output
   } cases[] = {
       {"cancel", kThree,
-       [](const AdminRun& run) { return cancelBooking(run, {"7"}, {}, false, Format::csv); },
+       [](const AdminRun& run) { return cancelBooking(run, {"7"}, {}, {}, Format::csv); },
        "ticket.txt", kAda + kJo, true},
       {"amend", kThree,
        [](const AdminRun& run) { return amendBooking(run, "7", {}, {"fee=20"}, {}, Format::csv); },
