@@ -29,7 +29,7 @@ _velvarin_admin() {
       COMPREPLY=($(compgen -g -- "$cur"))
       return
       ;;
-    --line | --from | --to | --house | --movie | --show | --before)
+    --line | --from | --to | --house | --movie | --show | --before | --refund | --reason)
       return
       ;;
   esac
@@ -39,7 +39,7 @@ _velvarin_admin() {
     "") options="-f --file --houses --help --version" ;;
     list) options="--show --format --help" ;;
     find) options="--format --help" ;;
-    cancel) options="--line --all --show --close --dry-run --format --help" ;;
+    cancel) options="--line --all --show --close --refund --no-refund --reason --dry-run --format --help" ;;
     amend) options="--line --dry-run --force --format --help" ;;
     close | open) options="--help" ;;
     check) options="--duplicates --help" ;;

@@ -232,9 +232,11 @@ def check_seating(admin, rng):
 
         # report: the last two columns.
         groups = {}
+        left_out = 0
         for r in records_read:
             guests, fee = number(r[5]), number(r[8])
             if guests is None or fee is None:
+                left_out += 1
                 continue
             g = groups.setdefault(r[2], [0, 0, set(), True])
             g[0] += guests
@@ -245,14 +247,21 @@ def check_seating(admin, rng):
             else:
                 g[2].add(key)
         rows = csv_rows(run("report", "--format", "csv"))
-        assert rows[0] == ["movie", "bookings", "guests", "fee", "average", "occupancy"]
+        assert rows[0] == ["movie", "bookings", "guests", "fee", "average", "occupancy",
+                           "left_out"]
         objects = json_rows(run("report", "--format", "json"))
-        for row, obj in zip(rows[1:], objects):
+        assert len(objects) == len(rows) - 1
+        # The total, last, names the bookings left out; the groups leave it empty.
+        assert rows[-1][0] == "total" and rows[-1][6] == str(left_out), rows[-1]
+        assert objects[-1]["movie"] is None and objects[-1]["left_out"] == left_out, objects[-1]
+        assert sum(int(row[1]) for row in rows[1:-1]) == int(rows[-1][1])
+        for row, obj in zip(rows[1:-1], objects):
+            assert row[6] == "" and obj["left_out"] is None, (row, obj)
             guests, fee, shows_of, seated = groups[row[0].encode("utf-8", "surrogateescape")]
             average = cents(half_up(fee * 100, guests)) if guests else ""
             total = sum(seats[h] for _, _, h in shows_of)
             occupancy = str(half_up(guests * 100, total)) if seated else ""
-            assert row[4:] == [average, occupancy], (row, average, occupancy)
+            assert row[4:6] == [average, occupancy], (row, average, occupancy)
             assert obj["average"] == (float(average) if average else None), obj
             assert obj["occupancy"] == (int(occupancy) if occupancy else None), obj
         assert re.search(rb'"average":-?[0-9]+\.[0-9]{2}[,}]', run("report", "--format", "json"))

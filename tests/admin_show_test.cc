@@ -437,11 +437,11 @@ const std::string kShowAlone =
 TEST_F(AdminShows, CancelShowRemovesEveryBookingOfTheShowAtOnce) {
   const std::string left = kOther + "\n" + booking("5", "IT", "1", "3", "1930", "25-12-2026");
   const std::string shown =
-      "booking,customer,movie,date,time,guests,house,type,fee\r\n"
-      "42,Ada,IT,24-12-2026,1930,2,3,Adult,150\r\n"
-      "8,Ada,IT,24-12-2026,1930,+3,3,Adult,150\r\n"
-      "9,\"Bo\r\",\"IT\r\",\"24-12-2026\r\",\"1930\r\",\"1\r\",\"3\r\",\"VIP\r\",\"5\r\"\r\n"
-      "6,Ada,IT,24-12-2026,1930,1,+3,Adult,150\r\n";
+      "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+      "42,Ada,IT,24-12-2026,1930,2,3,Adult,150,150\r\n"
+      "8,Ada,IT,24-12-2026,1930,+3,3,Adult,150,150\r\n"
+      "9,\"Bo\r\",\"IT\r\",\"24-12-2026\r\",\"1930\r\",\"1\r\",\"3\r\",\"VIP\r\",\"5\r\",5\r\n"
+      "6,Ada,IT,24-12-2026,1930,1,+3,Adult,150,150\r\n";
   const Case cases[] = {
       {"csv",
        kShows,
@@ -463,11 +463,12 @@ TEST_F(AdminShows, CancelShowRemovesEveryBookingOfTheShowAtOnce) {
        kShows,
        {},
        {"cancel", "--show", "24-12-2026", "1930", "3"},
-       "line  booking  customer  movie  date            time  guests  house  type   fee\n"
-       "   1       42  Ada       IT     24-12-2026      1930       2      3  Adult  150\n"
-       "  21        8  Ada       IT     24-12-2026      1930      +3      3  Adult  150\n"
-       "  31        9  Bo^M      IT^M   24-12-2026^M  1930^M     1^M    3^M  VIP^M  5^M\n"
-       "  52        6  Ada       IT     24-12-2026      1930       1     +3  Adult  150\n",
+       "line  booking  customer  movie  date            time  guests  house  type   fee  refund\n"
+       "   1       42  Ada       IT     24-12-2026      1930       2      3  Adult  150     150\n"
+       "  21        8  Ada       IT     24-12-2026      1930      +3      3  Adult  150     150\n"
+       "  31        9  Bo^M      IT^M   24-12-2026^M  1930^M     1^M    3^M  VIP^M  5^M       5\n"
+       "  52        6  Ada       IT     24-12-2026      1930       1     +3  Adult  150     150\n"
+       "cancelled 4 bookings, refund 455\n",
        "",
        0,
        left},
@@ -476,7 +477,7 @@ TEST_F(AdminShows, CancelShowRemovesEveryBookingOfTheShowAtOnce) {
        {},
        {"cancel", "--show", "24-12-2026", "2000", "+3", "--format", "json"},
        "{\"line\":11,\"booking\":7,\"customer\":\"Ada\",\"movie\":\"IT\",\"date\":\"24-12-2026\","
-       "\"time\":2000,\"guests\":1,\"house\":3,\"type\":\"Adult\",\"fee\":150}\n",
+       "\"time\":2000,\"guests\":1,\"house\":3,\"type\":\"Adult\",\"fee\":150,\"refund\":150}\n",
        "",
        0,
        booking("42", "IT", "2") + kShows.substr(booking("42", "IT", "2").size() + kOther.size())},
@@ -545,10 +546,11 @@ TEST_F(AdminShows, CancelShowRemovesEveryBookingOfTheShowAtOnce) {
   for (const Case& c : cases) expect(c);
 }
 
-// The CSV header, and the row of a booking made by booking().
-const std::string kCsvHeader = "booking,customer,movie,date,time,guests,house,type,fee\r\n";
+// The CSV header of a cancel, and the row of a booking made by booking(),
+// its fee refunded.
+const std::string kCsvHeader = "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n";
 std::string row(const std::string& number, const std::string& guests) {
-  return number + ",Ada,IT,24-12-2026,1930," + guests + ",3,Adult,150\r\n";
+  return number + ",Ada,IT,24-12-2026,1930," + guests + ",3,Adult,150,150\r\n";
 }
 
 TEST_F(AdminShows, CancelOfSeveralNumbersRemovesThemAllOrNone) {

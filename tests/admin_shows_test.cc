@@ -303,9 +303,9 @@ const Case kCases[] = {
          booking("F", "01-01-2026", "1000", "3", "1", "-1"),
      {},
      {"report", "--format", "csv"},
-     "movie,bookings,guests,fee,average,occupancy\r\n"
-     "A,1,2,25,12.50,\r\nB,1,8,1,0.13,\r\nC,1,3,2,0.67,\r\nD,1,0,50,,\r\nE,1,8,-1,-0.12,\r\n"
-     "F,1,3,-1,-0.33,\r\n",
+     "movie,bookings,guests,fee,average,occupancy,left_out\r\n"
+     "A,1,2,25,12.50,,\r\nB,1,8,1,0.13,,\r\nC,1,3,2,0.67,,\r\nD,1,0,50,,,\r\nE,1,8,-1,-0.12,,\r\n"
+     "F,1,3,-1,-0.33,,\r\ntotal,6,24,76,3.17,,0\r\n",
      "",
      0},
     // A fee beyond 32 bits, with a sign or a leading zero is left out; "-0"
@@ -318,7 +318,8 @@ const Case kCases[] = {
          booking("A", "01-01-2026", "1000", "1", "1", "2147483647"),
      {},
      {"report", "--format", "csv"},
-     "movie,bookings,guests,fee,average,occupancy\r\nA,2,2,2147483647,1073741823.50,\r\n",
+     "movie,bookings,guests,fee,average,occupancy,left_out\r\nA,2,2,2147483647,1073741823.50,,\r\n"
+     "total,2,2,2147483647,1073741823.50,,3\r\n",
      "velvarin-admin: 3 bookings left out: guests or fee not a 32-bit integer in plain decimal\n",
      0},
     // IT plays twice in house 1 (8 seats) and shares a show of house 3
@@ -332,9 +333,11 @@ const Case kCases[] = {
      kHouses,
      {"report", "--format", "json"},
      "{\"movie\":\"IT\",\"bookings\":4,\"guests\":10,\"fee\":40,\"average\":4.00,"
-     "\"occupancy\":9}\n"
+     "\"occupancy\":9,\"left_out\":null}\n"
      "{\"movie\":\"Zootopia\",\"bookings\":2,\"guests\":8,\"fee\":20,\"average\":2.50,"
-     "\"occupancy\":null}\n",
+     "\"occupancy\":null,\"left_out\":null}\n"
+     "{\"movie\":null,\"bookings\":6,\"guests\":18,\"fee\":60,\"average\":3.33,"
+     "\"occupancy\":null,\"left_out\":0}\n",
      "",
      0},
     {"ReportTotalCountsEachShowOnce",

@@ -108,8 +108,8 @@ const Case kCases[] = {
     {"CancelTheOnlyOne",
      kThree,
      {"cancel", "7", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
-     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10\r\n",
      0,
      false,
      kAda + kJo},
@@ -118,7 +118,8 @@ const Case kCases[] = {
      kThree,
      {"cancel", "42", "--line", "21", "--format", "json"},
      "{\"line\":21,\"booking\":42,\"customer\":\"Jos\xC3\xA9\",\"movie\":\"Zootopia\",\"date\":"
-     "\"25-12-2026\",\"time\":2000,\"guests\":4,\"house\":3,\"type\":\"Child\",\"fee\":90}\n",
+     "\"25-12-2026\",\"time\":2000,\"guests\":4,\"house\":3,\"type\":\"Child\",\"fee\":90,"
+     "\"refund\":90}\n",
      0,
      false,
      kAda + kBob},
@@ -126,26 +127,26 @@ const Case kCases[] = {
     {"CancelAll",
      kThree,
      {"cancel", "42", "--all", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
-     "42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150\r\n"
-     "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150,150\r\n"
+     "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90,90\r\n",
      0,
      false,
      kBob},
     {"CancelDryRunChangesNothing",
      kThree,
      {"cancel", "7", "--dry-run", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
-     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10\r\n",
      0,
      false,
      {}},
     {"CancelKeepsEveryOtherByte",
      kEdited,
      {"cancel", "6", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
      "6," +
-         std::string(30, 'N') + ",M\0V,02-13-2026,1000,1,1,Two words,5\r\n"s,
+         std::string(30, 'N') + ",M\0V,02-13-2026,1000,1,1,Two words,5,5\r\n"s,
      0,
      false,
      "\n5 x\r\nAnn\r\nIT\r\n01-01-2026\r\n0900\r\n+1\r\n2\r\nVIP\r\n-0\r\n\r\n\n"
@@ -153,11 +154,31 @@ const Case kCases[] = {
     {"CancelARecordCutShort",
      kEdited,
      {"cancel", "10", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee\r\n10,Cut,IT,,,,,,\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n10,Cut,IT,,,,,,,0\r\n",
      0,
      false,
      kEdited.substr(0, kEdited.size() - 9)},
     {"CancelMissingFile", "<none>", {"cancel", "7"}, "", 2, true, {}},
+    // A line of white space only after the last booking, cut short by the
+    // end of the file, goes with it as well.
+    {"CancelTakesTheWhiteSpaceAtTheEnd",
+     kAda + kBob.substr(0, kBob.size() - 1) + " \t",
+     {"cancel", "7", "--format", "csv"},
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10\r\n",
+     0,
+     false,
+     kAda},
+    // One line goes with a booking: a line of white space after its empty
+    // line stays, for check to report.
+    {"CancelTakesOneLineAfterTheBookingOnly",
+     kBob + "  \n" + kAda,
+     {"cancel", "7", "--format", "csv"},
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10\r\n",
+     0,
+     false,
+     "  \n" + kAda},
 
     // Amending.
     {"AmendNamedFieldsOnly",
@@ -335,18 +356,23 @@ const Case kCases[] = {
     {"ReportByDateGoesByTheCalendar",
      kThree + "1\nA\nIT\n31-12-2025\n1000\n1\n1\nT\n5\n\n2\nA\nIT\nsoon\n1000\n1\n1\nT\n5\n\n",
      {"report", "--by", "date", "--format", "csv"},
-     "date,bookings,guests,fee,average,occupancy\r\n31-12-2025,1,1,5,5.00,\r\n"
-     "01-01-2026,1,1,10,10.00,\r\n24-12-2026,1,2,150,75.00,\r\n25-12-2026,1,4,90,22.50,\r\n"
-     "soon,1,1,5,5.00,\r\n",
+     "date,bookings,guests,fee,average,occupancy,left_out\r\n31-12-2025,1,1,5,5.00,,\r\n"
+     "01-01-2026,1,1,10,10.00,,\r\n24-12-2026,1,2,150,75.00,,\r\n25-12-2026,1,4,90,22.50,,\r\n"
+     "soon,1,1,5,5.00,,\r\ntotal,5,9,260,28.89,,0\r\n",
      0,
      false,
      {}},
     {"ReportByHouseGoesByNumber",
      kThree + "1\nA\nIT\n31-12-2025\n1000\n1\n10\nT\n5\n\n",
      {"report", "--by", "house", "--format", "json"},
-     "{\"house\":1,\"bookings\":1,\"guests\":1,\"fee\":10,\"average\":10.00,\"occupancy\":null}\n"
-     "{\"house\":3,\"bookings\":2,\"guests\":6,\"fee\":240,\"average\":40.00,\"occupancy\":null}\n"
-     "{\"house\":10,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null}\n",
+     "{\"house\":1,\"bookings\":1,\"guests\":1,\"fee\":10,\"average\":10.00,\"occupancy\":null,"
+     "\"left_out\":null}\n"
+     "{\"house\":3,\"bookings\":2,\"guests\":6,\"fee\":240,\"average\":40.00,\"occupancy\":null,"
+     "\"left_out\":null}\n"
+     "{\"house\":10,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null,"
+     "\"left_out\":null}\n"
+     "{\"house\":null,\"bookings\":4,\"guests\":8,\"fee\":255,\"average\":31.88,"
+     "\"occupancy\":null,\"left_out\":0}\n",
      0,
      false,
      {}},
@@ -357,22 +383,39 @@ const Case kCases[] = {
      "3\nA\nIT\n01-01-2026\n1000\n4\n007\nT\n1\n\n4\nA\nIT\n01-01-2026\n1000\n8\n7\nT\n1\n\n",
      {"report", "--by", "house", "--format", "json"},
      "{\"house\":\"-0\",\"bookings\":1,\"guests\":2,\"fee\":0,\"average\":0.00,"
-     "\"occupancy\":null}\n"
-     "{\"house\":0,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null}\n"
-     "{\"house\":7,\"bookings\":1,\"guests\":8,\"fee\":1,\"average\":0.13,\"occupancy\":null}\n"
+     "\"occupancy\":null,\"left_out\":null}\n"
+     "{\"house\":0,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null,"
+     "\"left_out\":null}\n"
+     "{\"house\":7,\"bookings\":1,\"guests\":8,\"fee\":1,\"average\":0.13,\"occupancy\":null,"
+     "\"left_out\":null}\n"
      "{\"house\":\"007\",\"bookings\":1,\"guests\":4,\"fee\":1,\"average\":0.25,"
-     "\"occupancy\":null}\n",
+     "\"occupancy\":null,\"left_out\":null}\n"
+     "{\"house\":null,\"bookings\":4,\"guests\":15,\"fee\":7,\"average\":0.47,"
+     "\"occupancy\":null,\"left_out\":0}\n",
      0,
      false,
      {}},
     {"ReportWithinDatesLeavesOutWhatItCannotCount",
      kThree + "1\nA\nIT\nsoon\n1000\n1\n1\nT\n5\n\n2\nA\nIT\n24-12-2026\n1000\n1\n1\nT\nfree\n\n",
      {"report", "--from", "24-12-2026", "--to", "24-12-2026", "--format", "csv"},
-     "movie,bookings,guests,fee,average,occupancy\r\nZootopia,1,2,150,75.00,\r\n",
+     "movie,bookings,guests,fee,average,occupancy,left_out\r\nZootopia,1,2,150,75.00,,\r\n"
+     "total,1,2,150,75.00,,2\r\n",
      0,
      true,
      {}},
     {"ReportRefusesABadDay", kThree, {"report", "--from", "29-02-2026"}, "", 2, true, {}},
+    // Whoever reads only the table learns of the bookings left out too.
+    {"ReportTableNamesWhatItLeavesOutInItsTotal",
+     kThree + "1\nA\nIT\n01-01-2026\n1000\n1\n1\nT\nfree\n\n",
+     {"report"},
+     "movie     bookings  guests  fee  average  occupancy\n"
+     "IT               1       1   10    10.00\n"
+     "Zootopia         2       6  240    40.00\n"
+     "total            3       7  250    35.71             1 booking left out: guests or fee not a "
+     "32-bit integer in plain decimal\n",
+     0,
+     true,
+     {}},
 
     // The command line.
     {"Version", kThree, {"--version"}, "velvarin-admin 1.3.0\n", 0, false, {}},
@@ -467,6 +510,17 @@ TEST_F(AdminFiles, CommandLineMistakesAreNamed) {
   };
   const std::string emptyNumber =
       "velvarin-admin: NUMBER: a booking number cannot be empty" + tryHelp;
+  const std::string refundOfOne =
+      "velvarin-admin: --refund: names the refund of a single booking, so not with several "
+      "NUMBERs, --all or --show (--no-refund gives none back of any)" +
+      tryHelp;
+  auto notAnAmount = [&](const std::string& text) {
+    return "velvarin-admin: --refund: '" + text + "' is not a whole number from 0, within 32 bits" +
+           tryHelp;
+  };
+  const std::string badReason =
+      "velvarin-admin: --reason: a reason cannot hold a line break or other control character" +
+      tryHelp;
   struct Mistake {
     std::vector<std::string> args;
     std::string errors;
@@ -494,6 +548,30 @@ TEST_F(AdminFiles, CommandLineMistakesAreNamed) {
       {{"amend", "", "fee=1"}, emptyNumber, 2},
       {{"report", "--from", ""}, "velvarin-admin: --from '' is not a day written DD-MM-YYYY\n", 2},
       {{"shows", "--to", ""}, "velvarin-admin: --to '' is not a day written DD-MM-YYYY\n", 2},
+      // A range that ends before it begins.
+      {{"report", "--from", "25-12-2026", "--to", "24-12-2026"},
+       "velvarin-admin: --from 25-12-2026 is after --to 24-12-2026\n",
+       2},
+      {{"shows", "--to", "31-12-2025", "--from", "01-01-2026"},
+       "velvarin-admin: --from 01-01-2026 is after --to 31-12-2025\n",
+       2},
+      // --refund names the one booking cancelled, and is no less than 0.
+      {{"cancel", "7", "42", "--refund", "1"}, refundOfOne, 2},
+      {{"cancel", "42", "--all", "--refund", "1"}, refundOfOne, 2},
+      {{"cancel", "--show", "24-12-2026", "1930", "3", "--refund", "1"}, refundOfOne, 2},
+      {{"cancel", "7", "--refund", "1", "--no-refund"},
+       "velvarin-admin: --refund excludes --no-refund" + tryHelp,
+       2},
+      {{"cancel", "7", "--refund", "-1"}, notAnAmount("-1"), 2},
+      {{"cancel", "7", "--refund", "1.50"}, notAnAmount("1.50"), 2},
+      {{"cancel", "7", "--refund", "2147483648"}, notAnAmount("2147483648"), 2},
+      {{"cancel", "7", "--refund", ""}, notAnAmount(""), 2},
+      // A reason stays on one line.
+      {{"cancel", "7", "--reason", "sick\nchild"}, badReason, 2},
+      {{"cancel", "7", "--reason", "tab\there"}, badReason, 2},
+      {{"cancel", "7", "--reason", "del\x7F"}, badReason, 2},
+      {{"cancel", "7", "--reason", "next line\xC2\x85"}, badReason, 2},
+      {{"cancel", "7", "--reason", "line\u2028separator"}, badReason, 2},
   };
   writeFile("ticket.txt", kThree);
   for (const Mistake& m : mistakes) {
@@ -540,9 +618,187 @@ TEST_F(AdminFiles, HelpAndVersionThatCannotBeWrittenFail) {
   close(full);
 }
 
+// A cancel prints what its dry run prints, the same bookings and refunds
+// in the same columns; only the table's last line tells the one from the
+// other.
+TEST_F(AdminFiles, CancelPrintsWhatItsDryRunPrints) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"cancel", "7"},
+      {"cancel", "42", "--all", "--no-refund"},
+      {"cancel", "42", "7", "--all"},
+      {"cancel", "42", "--line", "21", "--refund", "40", "--reason", "caf\xC3\xA9 closed"},
+      {"cancel", "--show", "24-12-2026", "1930", "3"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    for (const std::string format : {"table", "csv", "json"}) {
+      std::vector<std::string> args = command;
+      args.insert(args.end(), {"--format", format});
+      SCOPED_TRACE(testing::PrintToString(args));
+      writeFile("ticket.txt", kThree);
+      args.push_back("--dry-run");
+      const ProgramRun dry = runAdmin(dir_.string(), args);
+      EXPECT_EQ(dry.status, 0) << dry.errors;
+      EXPECT_EQ(readFile("ticket.txt"), kThree);
+      args.pop_back();
+      const ProgramRun real = runAdmin(dir_.string(), args);
+      EXPECT_EQ(real.status, 0) << real.errors;
+      EXPECT_NE(readFile("ticket.txt"), kThree);
+      std::string expected = dry.output;
+      if (format == "table") {
+        const std::size_t last = expected.rfind('\n', expected.size() - 2) + 1;
+        ASSERT_TRUE(expected.substr(last).starts_with("would cancel ")) << expected;
+        expected.replace(last, 12, "cancelled");
+      }
+      EXPECT_EQ(real.output, expected);
+    }
+  }
+  writeFile("ticket.txt", kThree);
+  EXPECT_EQ(
+      runAdmin(dir_.string(), {"cancel", "42", "7", "--all"}).output,
+      "line  booking  customer      movie     date        time  guests  house  type   fee  "
+      "refund\n"
+      "   1       42  Ada Lovelace  Zootopia  24-12-2026  1930       2      3  Adult  150     "
+      "150\n"
+      "  11        7  Bob, \"B\"      IT        01-01-2026  1000       1      1  VIP     10      "
+      "10\n"
+      "  21       42  Jos\xC3\xA9          Zootopia  25-12-2026  2000       4      3  Child   90   "
+      "   "
+      "90\n"
+      "cancelled 3 bookings, refund 250\n");
+  writeFile("ticket.txt", kThree);
+  EXPECT_EQ(runAdmin(dir_.string(), {"cancel", "7", "--no-refund", "--dry-run"}).output,
+            "line  booking  customer  movie  date        time  guests  house  type  fee  refund\n"
+            "  11        7  Bob, \"B\"  IT     01-01-2026  1000       1      1  VIP    10       0\n"
+            "would cancel 1 booking, refund 0\n");
+}
+
+// A booking's refund is its fee unless --refund (no more than the fee) or
+// --no-refund says otherwise; a refund that cannot be given cancels
+// nothing, in a dry run too.
+TEST_F(AdminFiles, CancelGivesBackTheFeeOrWhatItIsTold) {
+  const std::string header = "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n";
+  const std::string bobRow = "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,";
+  const std::string below = "8\nBelow\nIT\n01-01-2026\n1000\n1\n1\nT\n-5\n\n";
+  const std::string free = "9\nFree\nIT\n01-01-2026\n1000\n1\n1\nT\nfree\n\n";
+  const std::string overFee =
+      "velvarin-admin: --refund 11 is more than the fee of the booking at line 11, 10; nothing was "
+      "cancelled\n";
+  struct Refund {
+    const char* name;
+    std::string file;
+    std::vector<std::string> args;
+    std::string output;  // as CSV
+    std::string errors;
+    int status;
+    std::optional<std::string> after;  // the file after, if it changed
+  } refunds[] = {
+      {"part of the fee",
+       kThree,
+       {"cancel", "7", "--refund", "4"},
+       header + bobRow + "4\r\n",
+       "",
+       0,
+       kAda + kJo},
+      {"the whole fee",
+       kThree,
+       {"cancel", "7", "--refund", "10"},
+       header + bobRow + "10\r\n",
+       "",
+       0,
+       kAda + kJo},
+      {"typed as an operator types a fee",
+       kThree,
+       {"cancel", "7", "--refund", "+004"},
+       header + bobRow + "4\r\n",
+       "",
+       0,
+       kAda + kJo},
+      {"more than the fee", kThree, {"cancel", "7", "--refund", "11"}, "", overFee, 2, {}},
+      {"more than the fee in a dry run",
+       kThree,
+       {"cancel", "7", "--refund", "11", "--dry-run"},
+       "",
+       overFee,
+       2,
+       {}},
+      {"of the one named by its line",
+       kThree,
+       {"cancel", "42", "--line", "21", "--refund", "90"},
+       header + "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90,90\r\n",
+       "",
+       0,
+       kAda + kBob},
+      {"none of any",
+       kThree,
+       {"cancel", "42", "--all", "--no-refund"},
+       header + "42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150,0\r\n" +
+           "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90,0\r\n",
+       "",
+       0,
+       kBob},
+      {"a fee on a CR LF line",
+       kAda + crlf(kBob),
+       {"cancel", "7", "--refund", "10"},
+       header + "7,\"Bob, \"\"B\"\"\r\",\"IT\r\",\"01-01-2026\r\",\"1000\r\",\"1\r\",\"1\r\","
+                "\"VIP\r\",\"10\r\",10\r\n",
+       "",
+       0,
+       kAda},
+      {"a fee that is no number gives nothing back",
+       kAda + free,
+       {"cancel", "9"},
+       header + "9,Free,IT,01-01-2026,1000,1,1,T,free,0\r\n",
+       "",
+       0,
+       kAda},
+      {"a fee that is no number takes no --refund",
+       kAda + free,
+       {"cancel", "9", "--refund", "1"},
+       "",
+       "velvarin-admin: the fee of the booking at line 11 is no whole number to refund from; "
+       "nothing was cancelled (--no-refund cancels it without a refund)\n",
+       2,
+       {}},
+      {"a fee below nothing is given back as it stands",
+       kAda + below,
+       {"cancel", "8"},
+       header + "8,Below,IT,01-01-2026,1000,1,1,T,-5,-5\r\n",
+       "",
+       0,
+       kAda},
+      {"a fee below nothing takes --refund 0",
+       kAda + below,
+       {"cancel", "8", "--refund", "0"},
+       header + "8,Below,IT,01-01-2026,1000,1,1,T,-5,0\r\n",
+       "",
+       0,
+       kAda},
+      {"a fee below nothing takes no more",
+       kAda + below,
+       {"cancel", "8", "--refund", "1"},
+       "",
+       "velvarin-admin: --refund 1 is more than the fee of the booking at line 11, -5; nothing was "
+       "cancelled\n",
+       2,
+       {}},
+  };
+  for (const Refund& r : refunds) {
+    SCOPED_TRACE(r.name);
+    writeFile("ticket.txt", r.file);
+    std::vector<std::string> args = r.args;
+    args.insert(args.end(), {"--format", "csv"});
+    const ProgramRun run = runAdmin(dir_.string(), args);
+    EXPECT_EQ(run.output, r.output);
+    EXPECT_EQ(run.errors, r.errors);
+    EXPECT_EQ(run.status, r.status);
+    EXPECT_EQ(readFile("ticket.txt"), r.after.value_or(r.file));
+  }
+}
+
 // A cancel takes the empty line after a booking, "\n" or "\r\n", as check
-// counts it, and an amended line keeps its CR LF: every other line stays,
-// and check says just what it said before of the lines left.
+// counts it, or a line of white space only in its place, and an amended
+// line keeps its CR LF: every other line stays, and check says just what it
+// said before of the lines left.
 TEST_F(AdminFiles, CancelAndAmendKeepLineEndings) {
   const std::string kBobSmith = "7\nBob Smith\nIT\n01-01-2026\n1000\n1\n1\nVIP\n10\n\n";
   const std::string kAdaCrlfFee =
@@ -569,6 +825,12 @@ TEST_F(AdminFiles, CancelAndAmendKeepLineEndings) {
        {"cancel", "42"},
        kBob,
        1,
+       10},
+      {"cancel a booking with a line of white space only after it",
+       kAda + kAda.substr(0, kAda.size() - 1) + " \t\r\n" + kBob,
+       {"cancel", "42", "--line", "11"},
+       kAda + kBob,
+       11,
        10},
       {"amend a name",
        crlf(kThree),
@@ -1028,7 +1290,7 @@ TEST_F(AdminFiles, ChangeMadeThoughItsDirectoryWasNotSyncedIsReportedAndFails) {
     bool reports;  // writes a report on standard output
   } cases[] = {
       {"cancel", kThree,
-       [](const AdminRun& run) { return cancelBooking(run, {"7"}, {}, false, Format::csv); },
+       [](const AdminRun& run) { return cancelBooking(run, {"7"}, {}, {}, Format::csv); },
        "ticket.txt", kAda + kJo, true},
       {"amend", kThree,
        [](const AdminRun& run) { return amendBooking(run, "7", {}, {"fee=20"}, {}, Format::csv); },

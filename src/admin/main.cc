@@ -12,12 +12,14 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "admin/commands/commands.h"
+#include "admin/formats/terminal_text.h"
 
 namespace {
 
@@ -99,6 +101,35 @@ CLI::Option* addLine(CLI::App* command, std::uint64_t& value) {
 CLI::Validator bookingNumber() {
   return {[](const std::string& text) {
             return text.empty() ? std::string("a booking number cannot be empty") : std::string();
+          },
+          ""};
+}
+
+// --refund AMOUNT: a whole number from 0, within 32 bits, as an operator
+// types a fee.
+CLI::Validator refundAmount() {
+  return {[](const std::string& text) {
+            const std::optional<std::int32_t> amount = typedInt32(text);
+            return amount && *amount >= 0
+                       ? std::string()
+                       : "'" + text + "' is not a whole number from 0, within 32 bits";
+          },
+          ""};
+}
+
+// --reason TEXT: kept on one line, so no line break or other control
+// character (C0, DEL, C1, or a Unicode line or paragraph separator).
+CLI::Validator reasonText() {
+  return {[](const std::string& text) {
+            bool control = false;
+            forEachCharacter(text, [&](std::int32_t c, std::size_t) {
+              control |=
+                  (c >= 0 && c < 0x20) || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+            });
+            return control ? std::string(
+                                 "a reason cannot hold a line break or other control "
+                                 "character")
+                           : std::string();
           },
           ""};
 }
@@ -200,6 +231,17 @@ int run(int argc, char** argv) {
   cancelAt->excludes(every);
   CLI::Option* cancelOfShow = addShow(
       cancel, cancelShowKey, "every booking of this show: its day (DD-MM-YYYY), time and house");
+  std::string refund;
+  CLI::Option* refundGiven =
+      cancel->add_option("--refund", refund, "the money given back: 0 up to the booking's fee")
+          ->check(refundAmount())
+          ->type_name("AMOUNT");
+  bool noRefund = false;
+  refundGiven->excludes(cancel->add_flag("--no-refund", noRefund, "give no money back"));
+  std::string reason;
+  cancel->add_option("--reason", reason, "why, kept with the change")
+      ->check(reasonText())
+      ->type_name("TEXT");
   cancel->callback([&] {
     if (cancelOfShow->count() > 0 && (cancelShowKey.size() != 3 || !cancelNumbers.empty() ||
                                       cancelAt->count() > 0 || cancelAll)) {
@@ -209,6 +251,13 @@ int run(int argc, char** argv) {
       throw CLI::RequiredError("NUMBER or --show");
     if (cancelAt->count() > 0 && cancelNumbers.size() > 1) {
       throw CLI::ValidationError("--line", "names the booking of a single NUMBER");
+    }
+    const std::set<std::string> distinct(cancelNumbers.begin(), cancelNumbers.end());
+    if (refundGiven->count() > 0 && (distinct.size() > 1 || cancelAll || !cancelShowKey.empty())) {
+      throw CLI::ValidationError(
+          "--refund",
+          "names the refund of a single booking, so not with several NUMBERs, --all "
+          "or --show (--no-refund gives none back of any)");
     }
   });
   bool cancelClose = false;
@@ -370,17 +419,20 @@ int run(int argc, char** argv) {
   }
   if (list->parsed()) return listBookings(run, kFormats.at(listFormat));
   if (find->parsed()) return findBookings(run, kFormats.at(findFormat), findNumbers);
+  CancelMode cancelMode{dryRun, {}, reason};
+  if (refundGiven->count() > 0) cancelMode.refund = typedInt32(refund);
+  if (noRefund) cancelMode.refund = 0;
   if (cancel->parsed() && cancelOfShow->count() > 0) {
     // Closed first: no booking can then be stored between the two.
     if (cancelClose && !dryRun) {
       if (int status = closeShows(run, cancelShowKey, true, false)) return status;
     }
-    return cancelShow(run, showOf(cancelShowKey), dryRun, kFormats.at(cancelFormat));
+    return cancelShow(run, showOf(cancelShowKey), cancelMode, kFormats.at(cancelFormat));
   }
   if (closeCommand->parsed()) return closeShows(run, closeShowKey, true);
   if (openCommand->parsed()) return closeShows(run, openShowKey, false);
   if (cancel->parsed()) {
-    return cancelBooking(run, cancelNumbers, pickOf(cancelAt, cancelLine, cancelAll), dryRun,
+    return cancelBooking(run, cancelNumbers, pickOf(cancelAt, cancelLine, cancelAll), cancelMode,
                          kFormats.at(cancelFormat));
   }
   if (amend->parsed()) {
@@ -410,6 +462,12 @@ int run(int argc, char** argv) {
       run.say(std::string(name) + " '" + *text + "' is not a day written DD-MM-YYYY");
       return 2;
     }
+  }
+  // A range that ends before it begins holds no day: a mistake, not an
+  // empty report.
+  if (options.from && options.to && *options.from > *options.to) {
+    run.say("--from " + from + " is after --to " + to);
+    return 2;
   }
   if (shows->parsed()) {
     ShowsOptions showsOptions;

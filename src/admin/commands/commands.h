@@ -24,12 +24,25 @@ int listBookings(const AdminRun& run, Format how);
 int findBookings(const AdminRun& run, Format how, const std::vector<std::string>& numbers);
 // list --show: the bookings of `show`.
 int listShow(const AdminRun& run, Format how, const ShowKey& show);
+// How cancel goes about it.
+struct CancelMode {
+  bool dryRun = false;  // only show what would be cancelled
+  // What is given back of a booking: without it its fee. Set, it is the
+  // refund of the one booking cancelled (--refund), and no more than its
+  // fee, or 0 for each of them (--no-refund).
+  std::optional<std::int32_t> refund;
+  std::string reason;  // why, as the manager gave it; may be empty
+};
+// The refund of the booking `m` cancelled so: its fee (as a whole number,
+// the CR of a CR LF line end aside; 0 where it is none) unless `mode` says
+// otherwise; nothing when `mode` names more than that fee.
+std::optional<std::int32_t> refundOf(const Match& m, const CancelMode& mode);
 // Cancels the bookings of every one of `numbers` at once: each must be
 // found, and (but with `which.all`) just once.
 int cancelBooking(const AdminRun& run, const std::vector<std::string>& numbers, Pick which,
-                  bool dryRun, Format how);
+                  const CancelMode& mode, Format how);
 // Cancels every booking of `show` at once.
-int cancelShow(const AdminRun& run, const ShowKey& show, bool dryRun, Format how);
+int cancelShow(const AdminRun& run, const ShowKey& show, const CancelMode& mode, Format how);
 // close (or, with `close` false, open): the show named by the three words
 // DATE TIME HOUSE. 1 when it was so already, said where `sayUnchanged`.
 int closeShows(const AdminRun& run, const std::vector<std::string>& words, bool close,

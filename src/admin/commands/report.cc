@@ -157,6 +157,8 @@ class Tally {
 constexpr std::size_t kNumbers = 5;
 constexpr const char* kNumberNames[kNumbers] = {"bookings", "guests", "fee", "average",
                                                 "occupancy"};
+// The column of CSV and JSON that only the total fills: the bookings left out.
+constexpr const char* kLeftOutName = "left_out";
 
 // A group's numbers as texts: bookings, guests, fee; the fee per guest
 // with two decimals, and the guests as a percentage of the seats of its
@@ -199,46 +201,66 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
   while (const RawRecord* r = stream.readRecord()) counted.record(*r);
   if (stream.failed()) return run.fileError(EIO);
   const std::optional<std::uint64_t> allSeats = counted.allSeats();
-  sayLeftOut(run, counted.leftOut, "guests or fee not a 32-bit integer in plain decimal",
-             options.from || options.to);
+  const std::string leftOutSaid =
+      leftOutMessage(counted.leftOut, "guests or fee not a 32-bit integer in plain decimal",
+                     options.from || options.to);
+  if (!leftOutSaid.empty()) run.say(leftOutSaid);
 
   const std::vector<Group> order = ordered(counted.groups, options.by);
   const std::string name = kFieldNames[static_cast<std::size_t>(options.by)];
+  Totals all;
+  for (const Group& g : order) {
+    all.bookings += g.totals->bookings;
+    all.guests += g.totals->guests;
+    all.fee += g.totals->fee;
+  }
+  all.seats = allSeats.value_or(0);
+  const std::array<std::string, kNumbers> sums = numbersOf(all, allSeats.has_value());
+  // The total names the bookings left out in the output itself, where
+  // whoever reads it sees them: a column of its own in CSV and JSON.
+  const std::string leftOut = std::to_string(counted.leftOut.count);
   Output& out = run.out;
   if (options.how == Format::csv) {
     out << name;
     for (const char* column : kNumberNames) out << ',' << column;
-    out << "\r\n";
+    out << "," << kLeftOutName << "\r\n";
     for (const Group& g : order) {
       writeCsvField(out, g.text);
       for (const std::string& n : numbersOf(*g.totals, seated)) out << ',' << n;
-      out << "\r\n";
+      out << ",\r\n";
     }
+    out << "total";
+    for (const std::string& n : sums) out << ',' << n;
+    out << ',' << leftOut << "\r\n";
   } else if (options.how == Format::json) {
-    for (const Group& g : order) {
+    // The total's group is null, which no group's text is.
+    auto object = [&](const std::string* text, const std::array<std::string, kNumbers>& numbers,
+                      std::string_view left) {
       out << "{\"" << name << "\":";
-      writeJsonValue(out, g.text);
-      const std::array<std::string, kNumbers> numbers = numbersOf(*g.totals, seated);
+      if (text == nullptr) {
+        out << "null";
+      } else {
+        writeJsonValue(out, *text);
+      }
       for (std::size_t i = 0; i < kNumbers; ++i) {
         out << ",\"" << kNumberNames[i] << "\":" << (numbers[i].empty() ? "null" : numbers[i]);
       }
-      out << "}\n";
+      out << ",\"" << kLeftOutName << "\":" << left << "}\n";
+    };
+    for (const Group& g : order) {
+      const std::string text(g.text);
+      object(&text, numbersOf(*g.totals, seated), "null");
     }
+    object(nullptr, sums, leftOut);
   } else {
     std::vector<Table::Column> columns = {{name, false}};
     for (const char* column : kNumberNames) columns.push_back({column, true});
     Table table(columns, run.terminal);
-    Totals all;
     std::vector<std::array<std::string, kNumbers>> numbers;
     for (const Group& g : order) {
       numbers.push_back(numbersOf(*g.totals, seated));
       table.measure(row(g.text, numbers.back()));
-      all.bookings += g.totals->bookings;
-      all.guests += g.totals->guests;
-      all.fee += g.totals->fee;
     }
-    all.seats = allSeats.value_or(0);
-    const std::array<std::string, kNumbers> sums = numbersOf(all, allSeats.has_value());
     table.measure(row("total", sums));
     // Bars share out what the terminal has left beside the table.
     std::int64_t most = 0;
@@ -255,7 +277,7 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
       }
       table.print(out, row(order[i].text, numbers[i]), bar(eighths));
     }
-    table.print(out, row("total", sums));
+    table.print(out, row("total", sums), leftOutSaid);
   }
   return run.finish(0);
 }

@@ -4,10 +4,10 @@
 
 #include "admin/common/field_rules.h"
 
-void sayLeftOut(const AdminRun& run, const LeftOut& left, std::string_view why, bool ranged) {
+std::string leftOutMessage(const LeftOut& left, std::string_view why, bool ranged) {
   const std::uint64_t count = left.count;
   const std::uint64_t forCr = left.forCr;
-  if (count == 0) return;
+  if (count == 0) return {};
   std::string message = std::to_string(count) + (count == 1 ? " booking" : " bookings") +
                         " left out: " + std::string(why) +
                         (ranged ? ", or show date not a DD-MM-YYYY day" : "");
@@ -19,7 +19,12 @@ void sayLeftOut(const AdminRun& run, const LeftOut& left, std::string_view why, 
     message.append("; ").append(which).append(
         " for CR LF line ends, which 'velvarin-admin repair' makes LF");
   }
-  run.say(message);
+  return message;
+}
+
+void sayLeftOut(const AdminRun& run, const LeftOut& left, std::string_view why, bool ranged) {
+  const std::string message = leftOutMessage(left, why, ranged);
+  if (!message.empty()) run.say(message);
 }
 
 std::optional<RawRecord> withoutCrLfs(const RawRecord& r) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "admin/common/run.h"
@@ -30,8 +31,11 @@ struct LeftOut {
   }
 };
 
-// Says how many bookings could not be counted, because of `why` or, within
-// a range of days, a date that is no day; nothing when there are none.
+// How many bookings could not be counted, because of `why` or, within a
+// range of days, a date that is no day; empty when there are none.
+std::string leftOutMessage(const LeftOut& left, std::string_view why, bool ranged);
+
+// Says leftOutMessage() on standard error, if there is anything to say.
 void sayLeftOut(const AdminRun& run, const LeftOut& left, std::string_view why, bool ranged);
 
 #endif  // VELVARIN_ADMIN_COMMON_LEFT_OUT_H_

@@ -146,18 +146,26 @@ int changeBookings(const AdminRun& run, const Wanted& wanted, const Editor& chan
 // Writes the bookings as they are shown after a change, one at a time, so
 // that at most one of them is held whole; false if one could not be read.
 bool showChanged(const AdminRun& run, Format how, const std::vector<const Match*>& bookings,
-                 const BookingAsShown& shown) {
-  BookingWriter writer(run.out, how, run.terminal);
+                 const BookingAsShown& shown, const std::vector<std::string>& more,
+                 const MoreCells& moreOf) {
+  BookingWriter writer(run.out, how, run.terminal, more);
+  // Shown from `cells`, which must outlive the view.
+  auto viewOf = [](const std::vector<std::string>& cells) {
+    return std::vector<std::string_view>(cells.begin(), cells.end());
+  };
+  auto moreCells = [&](const Match& m) { return moreOf ? moreOf(m) : std::vector<std::string>(); };
   for (const Match* m : bookings) {
     std::optional<KeptBooking> b = shown(*m);
     if (!b) return false;
-    writer.measure(b->line, b->view());
+    const std::vector<std::string> cells = moreCells(*m);
+    writer.measure(b->line, b->view(), viewOf(cells));
   }
   writer.header();
   for (const Match* m : bookings) {
     std::optional<KeptBooking> b = shown(*m);
     if (!b) return false;
-    writer.write(b->line, b->view());
+    const std::vector<std::string> cells = moreCells(*m);
+    writer.write(b->line, b->view(), viewOf(cells));
   }
   return true;
 }

@@ -69,10 +69,15 @@ std::string bookingJson(const Match& m, int fd);
 // back from `fd` where they were too long to keep; nothing if that fails.
 using BookingAsShown = std::function<std::optional<KeptBooking>(const Match&)>;
 
+// A booking's values of the columns after its own, as a cancel's refund.
+using MoreCells = std::function<std::vector<std::string>(const Match&)>;
+
 // Writes the bookings as they are shown after a change, one at a time, so
-// that at most one of them is held whole; false if one could not be read.
+// that at most one of them is held whole, with the columns `more` after
+// their own, as `moreOf` fills them; false if one could not be read.
 bool showChanged(const AdminRun& run, Format how, const std::vector<const Match*>& bookings,
-                 const BookingAsShown& shown);
+                 const BookingAsShown& shown, const std::vector<std::string>& more = {},
+                 const MoreCells& moreOf = {});
 
 // The booking of `m` as it stands in the file `fd`.
 std::optional<KeptBooking> asFound(const Match& m, int fd);

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "admin/common/show_table.h"
+#include "text/white_space.h"
 
 namespace {
 
@@ -13,12 +14,26 @@ namespace {
 // only while it is read.
 constexpr std::uint64_t kKeptField = std::uint64_t{64} << 10;
 
+// The bytes of the line of `fd` from `at` if it holds white space only, up
+// to and with its line break, or to the end of the file; 0 if it holds
+// anything else; nothing if it cannot be read.
+std::optional<std::uint64_t> whiteLineAt(int fd, std::uint64_t at) {
+  char buffer[256];
+  for (std::uint64_t from = at;;) {
+    const ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(from));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return from - at;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buffer[i] == '\n') return from + static_cast<std::uint64_t>(i) + 1 - at;
+      if (!isWhiteSpace(buffer[i])) return 0;
+    }
+    from += static_cast<std::uint64_t>(n);
+  }
+}
+
 }  // namespace
 
-// The record `r` of `stream`, reading the file `fd`, as a match, or nothing
-// if the file cannot be read. The empty line after a booking is "\n" or
-// "\r\n", as check counts it; after a CR the byte that follows is read to
-// tell.
 std::optional<Match> matchOf(int fd, const RecordStream& stream, const RawRecord& r) {
   unsigned emptyLine = r.next == '\n' ? 1 : 0;
   if (r.next == '\r') {
@@ -27,6 +42,12 @@ std::optional<Match> matchOf(int fd, const RecordStream& stream, const RawRecord
     if (n < 0) return std::nullopt;
     if (n == 1 && after == '\n') emptyLine = 2;
   }
+  std::uint64_t whiteLine = emptyLine;
+  if (emptyLine == 0 && r.next >= 0 && isWhiteSpace(r.next)) {
+    const std::optional<std::uint64_t> line = whiteLineAt(fd, r.end);
+    if (!line) return std::nullopt;
+    whiteLine = *line;
+  }
   Match m{r.line, {}, {}, {}, r.start, 0, r.end, emptyLine, r.lines, r.ended};
   for (std::size_t i = 0; i < kFields; ++i) {
     m.spans[i] = stream.spanOf(r, static_cast<Field>(i));
@@ -34,6 +55,7 @@ std::optional<Match> matchOf(int fd, const RecordStream& stream, const RawRecord
     m.endsInCr[i] = (i == 0 ? r.rest : r.fields[i]).ends_with('\r');
   }
   m.firstLineEnd = m.spans[0].offset + m.spans[0].size + r.rest.size();
+  m.whiteLine = whiteLine;
   return m;
 }
 

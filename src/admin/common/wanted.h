@@ -37,6 +37,9 @@ struct Match {
   unsigned lines;
   bool ended;
   std::size_t key = 0;  // what it was wanted by (see Wanted)
+  // The bytes of the line after it where that holds white space only, the
+  // empty line among them, as a cancel takes it along; 0 for none.
+  std::uint64_t whiteLine = 0;
 };
 
 // What a change is for: the bookings numbered one of `numbers`, each number
@@ -134,8 +137,8 @@ struct Search {
 
 // The record `r` of `stream`, reading the file `fd`, as a match, or nothing
 // if the file cannot be read. The empty line after a booking is "\n" or
-// "\r\n", as check counts it; after a CR the byte that follows is read to
-// tell.
+// "\r\n", as check counts it; after other white space the rest of its line
+// is read to tell, and whether it holds white space only.
 std::optional<Match> matchOf(int fd, const RecordStream& stream, const RawRecord& r);
 
 // The text of field `i` of `m`, read back from `fd` where it was too long

@@ -15,18 +15,21 @@ BookingFields KeptBooking::view() const {
 
 namespace {
 
-std::vector<Table::Column> bookingColumns() {
+std::vector<Table::Column> bookingColumns(const std::vector<std::string>& more) {
   std::vector<Table::Column> columns = {{"line", true}};
   // Numbers line up on the right.
   for (std::size_t i = 0; i < kFields; ++i) {
     columns.push_back({kFieldNames[i], kFieldWidths[i] == 0});
   }
+  for (const std::string& name : more) columns.push_back({name, true});
   return columns;
 }
 
-std::vector<std::string_view> cells(const std::string& line, const BookingFields& fields) {
+std::vector<std::string_view> cells(const std::string& line, const BookingFields& fields,
+                                    const std::vector<std::string_view>& more) {
   std::vector<std::string_view> row = {line};
   row.insert(row.end(), fields.begin(), fields.end());
+  row.insert(row.end(), more.begin(), more.end());
   return row;
 }
 
@@ -65,11 +68,13 @@ bool writeCsvRow(Output& out, const BookingFields& fields) {
 
 }  // namespace
 
-BookingWriter::BookingWriter(Output& out, Format how, std::size_t terminal)
-    : out_(out), how_(how), table_(bookingColumns(), terminal) {}
+BookingWriter::BookingWriter(Output& out, Format how, std::size_t terminal,
+                             const std::vector<std::string>& more)
+    : out_(out), how_(how), more_(more), table_(bookingColumns(more), terminal) {}
 
-void BookingWriter::measure(std::uint64_t line, const BookingFields& fields) {
-  if (how_ == Format::table) table_.measure(cells(std::to_string(line), fields));
+void BookingWriter::measure(std::uint64_t line, const BookingFields& fields,
+                            const std::vector<std::string_view>& more) {
+  if (how_ == Format::table) table_.measure(cells(std::to_string(line), fields, more));
 }
 
 void BookingWriter::header() {
@@ -77,20 +82,26 @@ void BookingWriter::header() {
     table_.printHeader(out_);
   } else if (how_ == Format::csv) {
     for (std::size_t i = 0; i < kFields; ++i) out_ << (i > 0 ? "," : "") << kFieldNames[i];
+    for (const std::string& name : more_) out_ << ',' << name;
     out_ << "\r\n";
   }
 }
 
-void BookingWriter::write(std::uint64_t line, const BookingFields& fields) {
+void BookingWriter::write(std::uint64_t line, const BookingFields& fields,
+                          const std::vector<std::string_view>& more) {
   switch (how_) {
     case Format::table:
-      table_.print(out_, cells(std::to_string(line), fields));
+      table_.print(out_, cells(std::to_string(line), fields, more));
       break;
     case Format::csv:
-      if (writeCsvRow(out_, fields)) break;
+      if (more.empty() && writeCsvRow(out_, fields)) break;
       for (std::size_t i = 0; i < kFields; ++i) {
         if (i > 0) out_ << ',';
         writeCsvField(out_, fields[i]);
+      }
+      for (std::string_view value : more) {
+        out_ << ',';
+        writeCsvField(out_, value);
       }
       out_ << "\r\n";
       break;
@@ -99,6 +110,10 @@ void BookingWriter::write(std::uint64_t line, const BookingFields& fields) {
       for (std::size_t i = 0; i < kFields; ++i) {
         out_ << ",\"" << kFieldNames[i] << "\":";
         writeJsonValue(out_, fields[i]);
+      }
+      for (std::size_t i = 0; i < more.size() && i < more_.size(); ++i) {
+        out_ << ",\"" << more_[i] << "\":";
+        writeJsonValue(out_, more[i]);
       }
       out_ << "}\n";
       break;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "admin/formats/format.h"
 #include "admin/formats/output.h"
@@ -26,16 +27,22 @@ struct KeptBooking {
 // booking through measure() before the first write().
 class BookingWriter {
  public:
-  // `terminal` as for a Table.
-  BookingWriter(Output& out, Format how, std::size_t terminal);
-  void measure(std::uint64_t line, const BookingFields& fields);
+  // `terminal` as for a Table; `more` names the columns after the
+  // booking's own, numbers such as a cancel's refund, each booking's given
+  // to measure() and write().
+  BookingWriter(Output& out, Format how, std::size_t terminal,
+                const std::vector<std::string>& more = {});
+  void measure(std::uint64_t line, const BookingFields& fields,
+               const std::vector<std::string_view>& more = {});
   // The CSV header or the table's; nothing for JSON.
   void header();
-  void write(std::uint64_t line, const BookingFields& fields);
+  void write(std::uint64_t line, const BookingFields& fields,
+             const std::vector<std::string_view>& more = {});
 
  private:
   Output& out_;
   Format how_;
+  std::vector<std::string> more_;
   Table table_;
 };
 
