@@ -389,6 +389,34 @@ TEST_F(AdminRepair, WritersLeftoversAreNamedAndRemoved) {
   EXPECT_EQ(readFile("ticket.txt"), kAda + kJo);
 }
 
+// The leftovers removed along with a rewrite are named in its entry.
+TEST_F(AdminRepair, EntryNamesTheLeftoversRemoved) {
+  writeFile("ticket.txt", kAda + "\n" + kBob);
+  writeFile("ticket.txt.velvarin-new", kAda);
+  ASSERT_EQ(runAdmin(dir_.string(), kRepair).status, 0);
+  const std::vector<std::string> entries =
+      journalEntries(readFile("ticket.txt.journal").value_or(""));
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_NE(entries[0].find(R"("removed":["ticket.txt.velvarin-new"],"check")"), std::string::npos)
+      << entries[0];
+}
+
+// A change whose entry cannot be written is not made, whichever command.
+TEST_F(AdminRepair, NoChangeWhereItsEntryCannotBeWritten) {
+  const std::string file = kAda + "\n" + kBob;
+  std::filesystem::create_directory(path("ticket.txt.journal"));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           kRepair, {"archive", "--before", "25-12-2026"}, {"close", "24-12-2026", "1930", "3"}}) {
+    SCOPED_TRACE(args[0]);
+    writeFile("ticket.txt", file);
+    const ProgramRun run = runAdmin(dir_.string(), args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("ticket.txt.journal"), std::string::npos) << run.errors;
+    EXPECT_EQ(readFile("ticket.txt"), file);
+    EXPECT_EQ(readFile("closed.txt").value_or(""), "");
+  }
+}
+
 TEST_F(AdminRepair, MissingFileIsSaid) {
   ProgramRun run = runAdmin(dir_.string(), kRepair);
   EXPECT_EQ(run.status, 2);
