@@ -323,7 +323,8 @@ Stored store(const AdminRun& run, const std::string& copy, const Copied& kept, i
         changes = {};
         if (!compareBookings(kept.bytes.get(), edited, changes)) return {EIO};
         if (!changes.removed.listed() || !changes.added.listed()) {
-          if (const int error = keepOld(run.file, oldFd, kept.size, changes.kept)) return {error};
+          error = keepOld(run.file, oldFd, kept.size, changes.kept);
+          if (error != 0) return {error};
         }
         return {};
       },
