@@ -75,6 +75,54 @@ TEST_F(AdminArchive, CheckNamesABookingInBothTheFileAndAnArchiveBesideIt) {
   EXPECT_EQ(run.status, 0) << run.output;
 }
 
+TEST_F(AdminArchive, JournalsTheBookingsMovedOrWhereTheyAre) {
+  writeFile("ticket.txt", kAda + kJo + kBob);
+  ASSERT_EQ(runAdmin(dir_.string(), {"archive", "--before", "25-12-2026"}).status, 0);
+  // Nothing moved, nothing journalled.
+  ASSERT_EQ(runAdmin(dir_.string(), {"archive", "--before", "25-12-2026"}).status, 1);
+  EXPECT_EQ(
+      journalEntries(readFile("ticket.txt.journal").value_or("")),
+      std::vector<std::string>{
+          R"({"id":1,"time":"T","user":"U","action":"archive","archive":")" + kArchive +
+          R"(","before":"25-12-2026","bookings":[)"
+          R"({"booking":{"booking":42,"customer":"Ada Lovelace","movie":"Zootopia",)"
+          R"("date":"24-12-2026","time":1930,"guests":2,"house":3,"type":"Adult","fee":150},)"
+          R"("offset":0},)"
+          R"({"booking":{"booking":7,"customer":"Bob, \"B\"","movie":"IT","date":"01-01-2026",)"
+          R"("time":1000,"guests":1,"house":1,"type":"VIP","fee":10},"offset":)" +
+          std::to_string(kAda.size() + kJo.size()) + "}]," +
+          R"("check":{"file":"ticket","inode":I}})"});
+
+  // Beyond what an entry lists: their count, and the first and last offsets.
+  std::string many;
+  for (int i = 0; i <= 2000; ++i) many += kBob;
+  writeFile("ticket.txt", many);
+  ASSERT_EQ(runAdmin(dir_.string(), {"archive", "--before", "25-12-2026"}).status, 0);
+  const std::vector<std::string> entries =
+      journalEntries(readFile("ticket.txt.journal").value_or(""));
+  ASSERT_EQ(entries.size(), 2U);
+  EXPECT_NE(entries[1].find(R"("bookings":2001,"bookingsFrom":0,"bookingsTo":)" +
+                            std::to_string(2000 * kBob.size()) + ',' + R"("previous")"),
+            std::string::npos)
+      << entries[1];
+}
+
+TEST_F(AdminArchive, KilledOnceJournalledMovesNothingAndTheNextEntrySaysSo) {
+  writeFile("ticket.txt", kAda + kJo);
+  const std::int32_t day = *dayNumber("25-12-2026");
+  EXPECT_EQ(killedWhenJournalled(ticketPath(),
+                                 [&](const AdminRun& run) { return archiveBefore(run, day); }),
+            0);
+  EXPECT_EQ(readFile("ticket.txt"), kAda + kJo);
+  // The next change, a repair, journals that this one was not made.
+  writeFile("ticket.txt", kAda + "\n" + kJo);
+  ASSERT_EQ(runAdmin(dir_.string(), {"repair"}).status, 0);
+  const std::vector<std::string> entries =
+      journalEntries(readFile("ticket.txt.journal").value_or(""));
+  ASSERT_EQ(entries.size(), 2U);
+  EXPECT_NE(entries[1].find(R"("previous":{"id":1,"made":false})"), std::string::npos);
+}
+
 TEST_F(AdminArchive, NamesTheArchiveByTheDay) {
   EXPECT_EQ(archiveName("ticket.txt", *dayNumber("01-01-2026")), "ticket-before-01-01-2026.txt");
   EXPECT_EQ(archiveName("box.d/tickets", *dayNumber("01-01-2026")),

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "admin/commands/commands.h"
 #include "admin_files.h"
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -84,6 +85,69 @@ class AdminEdit : public ScratchDirTest {
 };
 
 const std::string kEve = "42\nEve Lovelace\nZootopia\n24-12-2026\n1930\n2\n3\nAdult\n150\n\n";
+
+// Every edit stored is journalled: the bookings it removed and added, each
+// as often as it differs; beyond what an entry lists, their counts and a
+// copy of the file as it was.
+TEST_F(AdminEdit, JournalsTheBookingsRemovedAndAdded) {
+  writeFile("ticket.txt", kAda + kBob + kJo);
+  writeFile("edited", kEve + kJo + kJo);
+  ASSERT_EQ(edit({{"EDITOR", script("e.sh", "cp " + path("edited") + " \"$1\"")}}).status, 0);
+  const std::string ada =
+      R"({"booking":42,"customer":"Ada Lovelace","movie":"Zootopia","date":"24-12-2026",)"
+      R"("time":1930,"guests":2,"house":3,"type":"Adult","fee":150})";
+  const std::string eve =
+      R"({"booking":42,"customer":"Eve Lovelace","movie":"Zootopia","date":"24-12-2026",)"
+      R"("time":1930,"guests":2,"house":3,"type":"Adult","fee":150})";
+  const std::string bob =
+      R"({"booking":7,"customer":"Bob, \"B\"","movie":"IT","date":"01-01-2026","time":1000,)"
+      R"("guests":1,"house":1,"type":"VIP","fee":10})";
+  const std::string jo =
+      R"({"booking":42,"customer":"José","movie":"Zootopia","date":"25-12-2026","time":2000,)"
+      R"("guests":4,"house":3,"type":"Child","fee":90})";
+  EXPECT_EQ(journalEntries(readFile("ticket.txt.journal").value_or("")),
+            std::vector<std::string>{
+                R"({"id":1,"time":"T","user":"U","action":"edit","removed":[{"booking":)" + ada +
+                R"(,"offset":0},{"booking":)" + bob + R"(,"offset":)" +
+                std::to_string(kAda.size()) + R"(}],"added":[{"booking":)" + eve +
+                R"(,"offset":0},{"booking":)" + jo + R"(,"offset":)" + std::to_string(kEve.size()) +
+                R"(}],"check":{"file":"ticket","inode":I}})"});
+
+  std::string many;
+  for (int i = 0; i <= 2000; ++i) many += kBob;
+  writeFile("ticket.txt", many);
+  ASSERT_EQ(edit({{"EDITOR", script("e.sh", "sed -i 's/Bob/Rob/' \"$1\"")}}).status, 0);
+  const std::string entry = journalEntries(readFile("ticket.txt.journal").value_or("")).at(1);
+  const std::string last = std::to_string(2000 * kBob.size());
+  EXPECT_NE(entry.find(R"("removed":2001,"removedFrom":0,"removedTo":)" + last +
+                       R"(,"added":2001,"addedFrom":0,"addedTo":)" + last + R"(,"kept":")"),
+            std::string::npos)
+      << entry;
+  const std::size_t name = entry.find(R"("kept":")") + 8;
+  EXPECT_EQ(readFile(entry.substr(name, entry.find('"', name) - name)), many);
+}
+
+// An edit killed once its entry is written stores nothing; the next change
+// journals that it was not made.
+TEST_F(AdminEdit, KilledOnceJournalledStoresNothing) {
+  writeFile("ticket.txt", kAda + kBob);
+  const std::string editor = script("e.sh", "sed -i 's/Ada/Eve/' \"$1\"");
+  EXPECT_EQ(killedWhenJournalled(ticketPath(),
+                                 [&](const AdminRun& run) {
+                                   setenv("EDITOR", editor.c_str(), 1);
+                                   unsetenv("VISUAL");
+                                   return editFile(run, {});
+                                 }),
+            0);
+  EXPECT_EQ(readFile("ticket.txt"), kAda + kBob);
+  std::filesystem::remove(path("ticket.txt.edit"));
+  ASSERT_EQ(edit({{"EDITOR", editor}}).status, 0);
+  EXPECT_EQ(readFile("ticket.txt"), kEve + kBob);
+  const std::vector<std::string> entries =
+      journalEntries(readFile("ticket.txt.journal").value_or(""));
+  ASSERT_EQ(entries.size(), 2U);
+  EXPECT_NE(entries[1].find(R"("previous":{"id":1,"made":false})"), std::string::npos);
+}
 
 // The editor chosen: $VISUAL over $EDITOR over vi, each run by the shell,
 // words and all.

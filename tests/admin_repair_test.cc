@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/commands/commands.h"
 #include "admin_files.h"
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -158,7 +159,8 @@ TEST_P(Repair, RewritesOnlyTheLayout) {
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(!run.errors.empty(), c.errors) << run.errors;
   EXPECT_EQ(readFile("ticket.txt"), c.after.value_or(c.file));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+  // The journal beside it, where it changed.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), c.after ? 2 : 1);
   const struct stat now = stated();
   EXPECT_EQ(now.st_mode & 07777, 0640U);
   if (!c.after) {
@@ -167,6 +169,19 @@ TEST_P(Repair, RewritesOnlyTheLayout) {
     EXPECT_EQ(now.st_mtim.tv_sec, before.st_mtim.tv_sec);
     return;
   }
+  // Its entry tells each change as repair told it, in order.
+  const std::string journal = readFile("ticket.txt.journal").value_or("");
+  std::size_t at = 0;
+  for (std::string_view told = run.output; !told.empty();) {
+    const std::string_view line = told.substr(0, told.find('\n'));
+    told.remove_prefix(line.size() + 1);
+    const std::size_t colon = line.find(':', 11);
+    const std::string change = R"({"line":)" + std::string(line.substr(11, colon - 11)) +
+                               R"(,"what":")" + std::string(line.substr(colon + 2)) + '"';
+    at = journal.find(change, at);
+    ASSERT_NE(at, std::string::npos) << change << " in " << journal;
+  }
+  EXPECT_EQ(journalEntries(journal).size(), 1U);
   // Repaired, it is as velvarin writes it: a second repair finds nothing,
   // and check nothing of its layout.
   ProgramRun again = runAdmin(dir_.string(), kRepair);
@@ -187,6 +202,64 @@ class AdminRepair : public ScratchDirTest {};
 // A field's text stays as it is, white space and CRs within it too; only
 // the one CR of a CR LF line end goes. A line that ends in two CRs is text
 // that ends in CR, which check tells and repair leaves.
+TEST_F(AdminRepair, JournalsEachBookingChangedAsItStandsAfter) {
+  writeFile("ticket.txt", crlf(kAda) + "\n" + kBob);
+  ASSERT_EQ(runAdmin(dir_.string(), kDryRun).status, 1);
+  EXPECT_EQ(readFile("ticket.txt.journal"), std::nullopt);
+  ASSERT_EQ(runAdmin(dir_.string(), kRepair).status, 0);
+  EXPECT_EQ(journalEntries(readFile("ticket.txt.journal").value_or("")),
+            std::vector<std::string>{
+                R"({"id":1,"time":"T","user":"U","action":"repair","changes":[)"
+                R"({"line":1,"what":"CR LF line end made LF here and on 9 later lines",)"
+                R"("booking":{"booking":42,"customer":"Ada Lovelace","movie":"Zootopia",)"
+                R"("date":"24-12-2026","time":1930,"guests":2,"house":3,"type":"Adult",)"
+                R"("fee":150},"offset":0},)"
+                R"({"line":11,"what":"blank line removed"}],)"
+                R"("check":{"file":"ticket","inode":I}})"});
+
+  // Killed once journalled: the file stays, and the next entry says so.
+  writeFile("ticket.txt", kAda + "\n" + kBob);
+  EXPECT_EQ(killedWhenJournalled(ticketPath(),
+                                 [](const AdminRun& run) { return repairFile(run, false); }),
+            0);
+  EXPECT_EQ(readFile("ticket.txt"), kAda + "\n" + kBob);
+  ASSERT_EQ(runAdmin(dir_.string(), kRepair).status, 0);
+  const std::vector<std::string> entries =
+      journalEntries(readFile("ticket.txt.journal").value_or(""));
+  ASSERT_EQ(entries.size(), 3U);
+  EXPECT_NE(entries[2].find(R"("previous":{"id":2,"made":false})"), std::string::npos);
+}
+
+// check tells the journal's lines that are no entries and ids out of turn;
+// repair lays out the ticket file only, and its entry follows the rest.
+TEST_F(AdminRepair, CheckTellsTheJournalsFaultsAndRepairLeavesThem) {
+  auto entry = [](int id) {
+    return R"({"id":)" + std::to_string(id) +
+           R"(,"time":"2026-12-24T18:02:11Z","user":"ann","action":"open",)"
+           R"("show":{"date":"24-12-2026","time":1930,"house":1},)"
+           R"("check":{"file":"closed","inode":1}})"
+           "\n";
+  };
+  const std::string journal = entry(1) + "a note\n" + entry(3) + entry(4) + entry(4) + "{\"id\":";
+  writeFile("ticket.txt", kThree);
+  writeFile("ticket.txt.journal", journal);
+  ProgramRun run = runAdmin(dir_.string(), {"check"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output,
+            "ticket.txt.journal:2: not a journal entry\n"
+            "ticket.txt.journal:3: id 3 is not one higher than the id before it, 1\n"
+            "ticket.txt.journal:5: id 4 is not one higher than the id before it, 4\n");
+  ASSERT_EQ(runAdmin(dir_.string(), kRepair).status, 0);
+  EXPECT_EQ(readFile("ticket.txt.journal"), journal);
+  writeFile("ticket.txt", kAda + "\n" + kBob);
+  ASSERT_EQ(runAdmin(dir_.string(), kRepair).status, 0);
+  const std::string now = readFile("ticket.txt.journal").value_or("");
+  // The half-written last line is taken back, as every writer does.
+  const std::string kept = journal.substr(0, journal.rfind('\n') + 1);
+  EXPECT_EQ(now.substr(0, kept.size()), kept);
+  EXPECT_NE(now.find(R"({"id":5,)", kept.size()), std::string::npos) << now;
+}
+
 TEST_F(AdminRepair, FieldTextStays) {
   const std::string fields = "42\n Ada \r\r\nZoo\rtopia\n24-12-2026\n1930\n2\n3\nAdult\n150";
   writeFile("ticket.txt", fields + "\r\n\n");
@@ -314,6 +387,34 @@ TEST_F(AdminRepair, WritersLeftoversAreNamedAndRemoved) {
   close(held);
   EXPECT_EQ(runAdmin(dir_.string(), {"cancel", "7"}).status, 0);
   EXPECT_EQ(readFile("ticket.txt"), kAda + kJo);
+}
+
+// The leftovers removed along with a rewrite are named in its entry.
+TEST_F(AdminRepair, EntryNamesTheLeftoversRemoved) {
+  writeFile("ticket.txt", kAda + "\n" + kBob);
+  writeFile("ticket.txt.velvarin-new", kAda);
+  ASSERT_EQ(runAdmin(dir_.string(), kRepair).status, 0);
+  const std::vector<std::string> entries =
+      journalEntries(readFile("ticket.txt.journal").value_or(""));
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_NE(entries[0].find(R"("removed":["ticket.txt.velvarin-new"],"check")"), std::string::npos)
+      << entries[0];
+}
+
+// A change whose entry cannot be written is not made, whichever command.
+TEST_F(AdminRepair, NoChangeWhereItsEntryCannotBeWritten) {
+  const std::string file = kAda + "\n" + kBob;
+  std::filesystem::create_directory(path("ticket.txt.journal"));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           kRepair, {"archive", "--before", "25-12-2026"}, {"close", "24-12-2026", "1930", "3"}}) {
+    SCOPED_TRACE(args[0]);
+    writeFile("ticket.txt", file);
+    const ProgramRun run = runAdmin(dir_.string(), args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("ticket.txt.journal"), std::string::npos) << run.errors;
+    EXPECT_EQ(readFile("ticket.txt"), file);
+    EXPECT_EQ(readFile("closed.txt").value_or(""), "");
+  }
 }
 
 TEST_F(AdminRepair, MissingFileIsSaid) {

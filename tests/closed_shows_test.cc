@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "admin/commands/commands.h"
+#include "admin_files.h"
 #include "in_child.h"
 #include "run_program.h"
 #include "scratch_dir.h"
@@ -369,6 +371,50 @@ TEST_F(ClosingShows, TheLockDecidesARace) {
   selling.join();
   EXPECT_NE(sale.output.find(kClosed), std::string::npos) << sale.output;
   EXPECT_EQ(readFile("ticket.txt"), record("1"));
+}
+
+// Promise: each close and open that changes closed.txt is journalled, in
+// the ticket file's journal, before it is made; one that changes nothing
+// is not.
+TEST_F(ClosingShows, JournalWhatChangesTheList) {
+  writeFile("ticket.txt", record("1"));
+  const std::string show = R"("show":{"date":"24-12-2026","time":1930,"house":-3})";
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"close", "24-12-2026", "1930", "-3"},
+                                             {"close", "24-12-2026", "1930", "-3"},
+                                             {"open", "24-12-2026", "1930", "-3"},
+                                             {"open", "24-12-2026", "1930", "-3"}}) {
+    admin(args);
+  }
+  EXPECT_EQ(journalEntries(readFile("ticket.txt.journal").value_or("")),
+            (std::vector<std::string>{
+                R"({"id":1,"time":"T","user":"U","action":"close",)" + show +
+                    R"(,"check":{"file":"closed","inode":I}})",
+                R"({"id":2,"time":"T","user":"U","action":"open",)" + show +
+                    R"(,"previous":{"id":1,"made":true},"check":{"file":"closed","inode":I}})",
+            }));
+
+  // Killed once its entry is written: the next change tells it was not made.
+  auto close = [](const AdminRun& run) {
+    return closeShows(run, {"25-12-2026", "2000", "1"}, true);
+  };
+  EXPECT_EQ(killedWhenJournalled(ticketPath(), close), 0);
+  EXPECT_EQ(readFile("closed.txt"), "");
+  ASSERT_EQ(admin({"close", "25-12-2026", "2000", "1"}).status, 0);
+  EXPECT_EQ(readFile("closed.txt"), "25-12-2026 2000 1\n");
+  const std::vector<std::string> entries =
+      journalEntries(readFile("ticket.txt.journal").value_or(""));
+  ASSERT_EQ(entries.size(), 4U);
+  EXPECT_NE(entries[3].find(R"("previous":{"id":3,"made":false})"), std::string::npos);
+}
+
+// Promise: without a ticket file, a close makes it empty, so that its
+// entry is written under the file's lock as any other.
+TEST_F(ClosingShows, CloseBeforeTheFirstBookingMakesTheFileToJournalUnder) {
+  ASSERT_EQ(admin({"close", "24-12-2026", "1930", "1"}).status, 0);
+  EXPECT_EQ(readFile("ticket.txt"), "");
+  EXPECT_EQ(readFile("closed.txt"), "24-12-2026 1930 1\n");
+  EXPECT_EQ(journalEntries(readFile("ticket.txt.journal").value_or("")).size(), 1U);
 }
 
 // Promise: a closed.txt the operator may not read refuses every booking,

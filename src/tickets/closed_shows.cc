@@ -6,8 +6,10 @@
 #include <cerrno>
 
 #include "tickets/houses.h"
+#include "tickets/journal.h"
 #include "tickets/typed_file.h"
 #include "tickets/unique_fd.h"
+#include "tickets/write_target.h"
 
 bool ClosedShows::closes(const ShowKey& show) const {
   return std::find(shows.begin(), shows.end(), show) != shows.end();
@@ -110,12 +112,35 @@ ClosedVerdict closedVerdict(const std::string& ticketFile, std::string_view date
 
 namespace {
 
+// The name of the ticket file at `ticketFile` in its directory, its links
+// followed as a writer follows them: its journal is named after it.
+std::string heldName(const std::string& ticketFile) {
+  const WriteTarget target = resolveForWriting(ticketFile);
+  if (target.status.ok()) return target.name;
+  return ticketFile.substr(ticketFile.rfind('/') + 1);
+}
+
 // Rewrites closed.txt beside `ticketFile` as `edit` makes it of its text,
-// under the ticket file's lock; `edit` says whether it changed anything.
+// under the ticket file's lock; `edit` says whether it changed anything. A
+// journal entry the setup asks for goes to the ticket file's journal, and
+// only where something changed.
 ClosedChange editClosed(const std::string& ticketFile, bool makeIt,
                         const std::function<bool(std::string&)>& edit, const WriterSetup& setup) {
   const std::string path = closedBeside(ticketFile);
   ClosedChange result;
+  WriterSetup journalled = setup;
+  JournalNote note;
+  if (setup.journal != nullptr) {
+    note = *setup.journal;
+    note.ticketFile = heldName(ticketFile);
+    note.file = JournalFile::closed;
+    journalled.journal = &note;
+    // Without a ticket file there would be no lock to write the entry
+    // under: it is made empty, as a booking's writer makes it.
+    const UniqueFd made(
+        open(ticketFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!made.isOpen() && errno != EEXIST) return {{errno}, ticketFile, false};
+  }
   result.status = underTicketLock(
       ticketFile,
       [&]() -> FileStatus {
@@ -134,12 +159,15 @@ ClosedChange editClosed(const std::string& ticketFile, bool makeIt,
               std::string text;
               if (const int error = readTypedFile(oldFd, text)) return {error};
               result.changed = edit(text);
+              // Left as it is: nothing to journal, nothing to replace.
+              if (!result.changed) return {ECANCELED};
               return {writeTypedFile(newFd, text)};
             },
-            setup);
+            journalled);
       },
       setup);
   if (result.file.empty()) result.file = ticketFile;
+  if (!result.changed && result.status.error == ECANCELED) result.status = {};
   if (!result.status.ok() && !result.status.made) result.changed = false;
   return result;
 }

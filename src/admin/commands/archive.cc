@@ -30,8 +30,8 @@ struct Run {
 };
 
 // The runs of whole bookings of shows before `day` in the file `fd`;
-// `moved` counts them. A booking cut short, or of no calendar day, stays.
-bool runsBefore(int fd, std::int32_t day, std::vector<Run>& runs, std::uint64_t& moved,
+// `moved` gathers them. A booking cut short, or of no calendar day, stays.
+bool runsBefore(int fd, std::int32_t day, std::vector<Run>& runs, JournalBookings& moved,
                 std::uint64_t& size) {
   RecordStream stream(fd);
   while (const RawRecord* r = stream.readRecord()) {
@@ -45,7 +45,7 @@ bool runsBefore(int fd, std::int32_t day, std::vector<Run>& runs, std::uint64_t&
     } else {
       runs.push_back({m->start, end, m->emptyLine == 0});
     }
-    ++moved;
+    moved.add(moved.listed() ? bookingJson(*m, fd) : std::string(), m->start);
   }
   size = stream.size();
   return !stream.failed();
@@ -137,20 +137,28 @@ std::string archiveName(const std::string& file, std::int32_t day) {
 
 int archiveBefore(const AdminRun& run, std::int32_t day) {
   const std::string archive = archiveName(run.file, day);
-  std::uint64_t moved = 0;
+  JournalBookings bookings;
   bool unreadable = false;
   FileStatus archived;
+  // The archive by its name beside the journal, wherever the command ran.
+  const JournalNote journal = adminEntry("archive", [&](std::uint64_t) {
+    std::string members = R"("archive":)";
+    appendJsonString(members, archive.substr(archive.rfind('/') + 1));
+    return members + R"(,"before":")" + dateText(day) + "\"," + bookings.json("bookings");
+  });
+  WriterSetup setup = run.writer;
+  setup.journal = &journal;
   const FileStatus status = rewriteTicketFile(
       run.file,
       [&](int oldFd, int newFd) {
         std::vector<Run> runs;
         std::uint64_t size = 0;
         struct stat old {};
-        if (!runsBefore(oldFd, day, runs, moved, size) || fstat(oldFd, &old) != 0) {
+        if (!runsBefore(oldFd, day, runs, bookings, size) || fstat(oldFd, &old) != 0) {
           unreadable = true;
           return FileStatus{EIO};
         }
-        if (moved == 0) return FileStatus{ECANCELED};
+        if (bookings.count() == 0) return FileStatus{ECANCELED};
         // The archive keeps the live file's permissions: its bookings are
         // as private.
         archived = appendToTicketFile(
@@ -175,7 +183,8 @@ int archiveBefore(const AdminRun& run, std::int32_t day) {
         if (error == 0 && size > at) error = copyBytes(oldFd, newFd, at, size - at);
         return FileStatus{error};
       },
-      run.writer);
+      setup);
+  const std::uint64_t moved = bookings.count();
   if (unreadable) return run.fileError(EIO);
   if (!archived.ok()) {
     run.say(archive + ": " + std::strerror(archived.error) + "; nothing was moved");

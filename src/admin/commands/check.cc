@@ -10,11 +10,13 @@
 
 #include "admin/commands/commands.h"
 #include "admin/common/field_rules.h"
+#include "admin/common/journal_reader.h"
 #include "admin/common/leftovers.h"
 #include "admin/common/show_table.h"
 #include "admin/formats/numbers.h"
 
 #include "text/record_format.h"
+#include "tickets/journal.h"
 
 namespace {
 
@@ -369,6 +371,35 @@ std::optional<HouseTable> housesChecked(const AdminRun& run, bool& found) {
   return table;
 }
 
+// Tells each line of the journal beside the file that is no entry, and
+// each id that is not one higher than the one before it, in line order;
+// how many, or the errno that stopped the reading.
+std::optional<std::uint64_t> checkJournal(const AdminRun& run, int& error) {
+  std::vector<std::pair<std::uint64_t, std::string>> told;
+  std::optional<std::uint64_t> lastId;
+  error = readJournal(
+      run.file,
+      [&](const JournalEntry& e) {
+        if (lastId && e.id != *lastId + 1) {
+          told.emplace_back(e.line, "id " + std::to_string(e.id) +
+                                        " is not one higher than the id before it, " +
+                                        std::to_string(*lastId));
+        }
+        lastId = e.id;
+      },
+      [&](std::uint64_t line) { told.emplace_back(line, "not a journal entry"); });
+  if (error == ENOENT) error = 0;
+  if (error != 0) return std::nullopt;
+  // An entry is told once the next is read; a bad line at once.
+  std::stable_sort(told.begin(), told.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::string journal = journalName(run.file);
+  for (const auto& [line, message] : told) {
+    run.out << journal << ':' << std::to_string(line) << ": " << message << '\n';
+  }
+  return told.size();
+}
+
 }  // namespace
 
 int checkOpenFile(const AdminRun& run, int fd, bool duplicates) {
@@ -396,6 +427,13 @@ int checkFile(const AdminRun& run, bool duplicates) {
   const std::optional<std::uint64_t> archived = tellArchivedAgain(run);
   if (!archived) return run.fileError(EIO);
   for (const Leftover& l : leftovers) run.out << l.name << ": " << leftoverText(l.kind) << '\n';
-  if (!leftovers.empty() || *archived > 0) status = 1;
+  int error = 0;
+  const std::optional<std::uint64_t> journalled = checkJournal(run, error);
+  if (!journalled) {
+    AdminRun about = run;
+    about.file = journalName(run.file);
+    return about.fileError(error);
+  }
+  if (!leftovers.empty() || *archived > 0 || *journalled > 0) status = 1;
   return run.finish(status);
 }

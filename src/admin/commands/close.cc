@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "admin/commands/commands.h"
+#include "admin/common/rewrite.h"
 #include "admin/common/show_table.h"
 #include "tickets/closed_shows.h"
 
@@ -28,8 +29,14 @@ int closeShows(const AdminRun& run, const std::vector<std::string>& words, bool 
   if (!show) return 2;
   // The lines it cannot read are told, for the console refuses their bookings.
   if (!run.readClosedShows()) return 2;
+  const JournalNote journal = adminEntry(close ? "close" : "open", [&](std::uint64_t) {
+    return R"("show":{"date":")" + dateText(show->day) + R"(","time":)" +
+           std::to_string(show->time) + ",\"house\":" + std::to_string(show->house) + '}';
+  });
+  WriterSetup setup = run.writer;
+  setup.journal = &journal;
   const ClosedChange change =
-      close ? closeShow(run.file, *show, run.writer) : openShow(run.file, *show, run.writer);
+      close ? closeShow(run.file, *show, setup) : openShow(run.file, *show, setup);
   if (!change.status.ok()) {
     AdminRun about = run;
     about.file = change.file;

@@ -8,18 +8,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <absl/container/flat_hash_map.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "admin/commands/commands.h"
 #include "admin/common/rewrite.h"
+#include "tickets/journal.h"
 #include "tickets/record_stream.h"
 #include "tickets/unique_fd.h"
 #include "tickets/writers.h"
@@ -171,6 +175,88 @@ std::string editorEnd(int status) {
   return "the editor exited with status " + std::to_string(WEXITSTATUS(status));
 }
 
+// A record's bytes, from the start of its first line to the end of its
+// last; empty if they could not be read.
+std::string recordBytes(const RawRecord& r, int fd) {
+  if (!r.cut) return {r.fields[0].data() - r.lead.size(), r.end - r.start};
+  std::string bytes(r.end - r.start, '\0');
+  if (pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(r.start)) !=
+      static_cast<ssize_t>(bytes.size())) {
+    return {};
+  }
+  return bytes;
+}
+
+// What an edit changed: the bookings of the copy as it was made that the
+// edited copy no longer has, and those it has anew, each as often as it
+// differs. Where there are more than a journal entry lists, the file as it
+// was is kept beside it.
+struct EditChanges {
+  JournalBookings removed;  // at their offsets in the old file
+  JournalBookings added;    // at their offsets in the new one
+  std::string kept;         // the old file's copy, by its name beside the journal
+};
+
+// Compares the bookings of `before` and `after` as a multiset of their
+// bytes, past the bookings they begin with alike. False if one could not
+// be read.
+bool compareBookings(int before, int after, EditChanges& changes) {
+  absl::flat_hash_map<std::string, std::int64_t> counts;
+  std::uint64_t skipped = 0;  // the bookings alike at the start
+  {
+    RecordStream old(before);
+    RecordStream now(after);
+    const RawRecord* a = old.readRecord();
+    const RawRecord* b = now.readRecord();
+    while (a != nullptr && b != nullptr && recordBytes(*a, before) == recordBytes(*b, after)) {
+      ++skipped;
+      a = old.readRecord();
+      b = now.readRecord();
+    }
+    for (; a != nullptr; a = old.readRecord()) ++counts[recordBytes(*a, before)];
+    for (; b != nullptr; b = now.readRecord()) --counts[recordBytes(*b, after)];
+    if (old.failed() || now.failed()) return false;
+  }
+  // Told where they stand, in a second reading of each.
+  auto tell = [&](int fd, std::int64_t sign, JournalBookings& into) {
+    RecordStream stream(fd);
+    std::uint64_t n = 0;
+    while (const RawRecord* r = stream.readRecord()) {
+      if (n++ < skipped) continue;
+      const auto at = counts.find(recordBytes(*r, fd));
+      if (at == counts.end() || at->second * sign <= 0) continue;
+      at->second -= sign;
+      into.add(into.listed() ? recordJson(*r, fd) : std::string(), r->start);
+    }
+    return !stream.failed();
+  };
+  return tell(before, 1, changes.removed) && tell(after, -1, changes.added);
+}
+
+// Keeps the old file's bytes, `size` of `fd`, in a new file beside
+// `file`, named for the time, synced. 0 or the errno.
+int keepOld(const std::string& file, int fd, std::uint64_t size, std::string& kept) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  const std::string name = file + ".before-edit-" + stamp;
+  UniqueFd out(open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!out.isOpen()) return errno;
+  struct stat st {};
+  int error = fstat(fd, &st) != 0 ? errno : 0;
+  if (error == 0 && fchmod(out.get(), st.st_mode & 0666) != 0) error = errno;
+  if (error == 0) error = copyBytes(fd, out.get(), 0, size);
+  if (error == 0 && fsync(out.get()) != 0) error = errno;
+  if (error != 0) {
+    unlink(name.c_str());
+    return error;
+  }
+  kept = name.substr(name.rfind('/') + 1);
+  return 0;
+}
+
 // What came of one attempt to store the edited copy.
 struct Stored {
   FileStatus status;
@@ -185,6 +271,17 @@ struct Stored {
 Stored store(const AdminRun& run, const std::string& copy, const Copied& kept, int edited,
              std::uint64_t size, const std::string& completion, bool anyway) {
   Stored result;
+  EditChanges changes;
+  const JournalNote journal = adminEntry("edit", [&](std::uint64_t) {
+    std::string members = changes.removed.json("removed") + ',' + changes.added.json("added");
+    if (!changes.kept.empty()) {
+      members += R"(,"kept":)";
+      appendJsonString(members, changes.kept);
+    }
+    return members;
+  });
+  WriterSetup setup = run.writer;
+  setup.journal = &journal;
   result.status = rewriteTicketFile(
       run.file,
       [&](int oldFd, int newFd) -> FileStatus {
@@ -223,9 +320,15 @@ Stored store(const AdminRun& run, const std::string& copy, const Copied& kept, i
           result.faults = true;
           return {ECANCELED};
         }
+        changes = {};
+        if (!compareBookings(kept.bytes.get(), edited, changes)) return {EIO};
+        if (!changes.removed.listed() || !changes.added.listed()) {
+          error = keepOld(run.file, oldFd, kept.size, changes.kept);
+          if (error != 0) return {error};
+        }
         return {};
       },
-      run.writer);
+      setup);
   return result;
 }
 

@@ -4,6 +4,7 @@
 // No field's text changes otherwise.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "admin/commands/commands.h"
 #include "admin/common/field_rules.h"
@@ -19,6 +21,7 @@
 #include "admin/common/rewrite.h"
 #include "text/record_format.h"
 #include "text/white_space.h"
+#include "tickets/journal.h"
 
 namespace {
 
@@ -30,13 +33,27 @@ bool onlyWhiteSpace(std::string_view text) {
   return true;
 }
 
+// What repair says of the CR LF line ends of a file that has `lines` of
+// them, at the first; without the count where it is not yet known (0).
+std::string crLfMessage(std::uint64_t lines) {
+  std::string message = "CR LF line end made LF";
+  if (lines > 1) {
+    message.append(" here and on ").append(std::to_string(lines - 1));
+    message.append(lines == 2 ? " later line" : " later lines");
+  }
+  return message;
+}
+
 // The changes that make the file read as velvarin writes it, found as the
 // stream reads it. The repaired bytes go to `out` and each change is told
 // to `note`, where given; the changes are the same either way, so that one
 // pass can write the file and a later one tell what it changed.
 class Repairer {
  public:
-  using Note = std::function<void(std::uint64_t line, const std::string& message)>;
+  // Told each change; `booking` is the booking changed, where the change
+  // is to its own lines, and `offset` where it begins in the repaired file.
+  using Note = std::function<void(std::uint64_t line, const std::string& message,
+                                  const RawRecord* booking, std::uint64_t offset)>;
 
   // `crLines`: the CR LF line ends of the whole file, as an earlier pass
   // counted them, told once at the first of them.
@@ -69,6 +86,8 @@ class Repairer {
   void record(const RawRecord& r) {
     removed();
     if (gap_ == Gap::separator) emptyLineAdded();
+    booking_ = &r;
+    bookingAt_ = written_;
     const std::uint64_t last = r.line + r.lines - 1;
     const bool whole = r.lines == kFields && r.ended;
     // A booking as velvarin writes it goes over as it is, in one piece.
@@ -76,6 +95,7 @@ class Repairer {
       put(std::string_view(r.fields[0].data(), r.end - r.start));
       gap_ = Gap::separator;
       last_ = last;
+      booking_ = nullptr;
       return;
     }
     if (!r.lead.empty()) change(r.line, "white space before the booking number removed");
@@ -95,6 +115,7 @@ class Repairer {
     if (whole) {
       gap_ = Gap::separator;
       last_ = last;
+      booking_ = nullptr;
       return;
     }
     // The end of the file: the last line ends, and the booking with it.
@@ -103,6 +124,7 @@ class Repairer {
     if (r.lines == kFields) {
       put("\n");
       last_ = last;
+      booking_ = nullptr;
       emptyLineAdded();
       return;
     }
@@ -114,6 +136,7 @@ class Repairer {
     change(last, "booking cut short: empty " + names +
                      (r.lines + 1 == kFields ? " line" : " lines") +
                      " added, and the empty line after it");
+    booking_ = nullptr;
   }
 
   // The end of the file.
@@ -195,17 +218,12 @@ class Repairer {
     ++crSeen_;
     changed_ = true;
     if (crSeen_ > 1 || !note_) return;
-    std::string message = "CR LF line end made LF";
-    if (crLines_ > 1) {
-      message.append(" here and on ").append(std::to_string(crLines_ - 1));
-      message.append(crLines_ == 2 ? " later line" : " later lines");
-    }
-    note_(line, message);
+    note_(line, crLfMessage(crLines_), booking_, bookingAt_);
   }
 
   void change(std::uint64_t line, const std::string& message) {
     changed_ = true;
-    if (note_) note_(line, message);
+    if (note_) note_(line, message, booking_, bookingAt_);
   }
 
   void put(std::string_view bytes) {
@@ -223,7 +241,60 @@ class Repairer {
   std::uint64_t last_ = 0;         // the last line of the last whole booking
   std::uint64_t crSeen_ = 0;
   std::uint64_t written_ = 0;
+  const RawRecord* booking_ = nullptr;  // the booking being laid out
+  std::uint64_t bookingAt_ = 0;         // and where it begins in the repaired file
   bool changed_ = false;
+};
+
+// The changes of a repair as its journal entry tells them: each with its
+// line in the old file and, where it is to a booking's own lines, that
+// booking as it stands after and where it begins; beyond a few thousand,
+// only their count.
+class RepairEntry {
+ public:
+  void add(std::uint64_t line, const std::string& message, const RawRecord* booking,
+           std::uint64_t offset, int fd) {
+    if (++count_ > JournalBookings::kListed) return;
+    Change& c = changes_.emplace_back();
+    c.line = line;
+    c.crLf = message.starts_with(crLfMessage(0));
+    appendJsonString(c.what, message);
+    if (booking != nullptr) {
+      c.booking = recordJson(*booking, fd, true);
+      c.offset = offset;
+    }
+  }
+
+  // The entry's members, the CR LF line ends counted once the file is read.
+  [[nodiscard]] std::string json(std::uint64_t crLines) const {
+    if (count_ > JournalBookings::kListed) return R"("changes":)" + std::to_string(count_);
+    std::string text = R"("changes":[)";
+    for (const Change& c : changes_) {
+      if (&c != &changes_.front()) text += ',';
+      text += R"({"line":)" + std::to_string(c.line) + R"(,"what":)";
+      if (c.crLf) {
+        appendJsonString(text, crLfMessage(crLines));
+      } else {
+        text += c.what;
+      }
+      if (!c.booking.empty()) {
+        text += R"(,"booking":)" + c.booking + R"(,"offset":)" + std::to_string(c.offset);
+      }
+      text += '}';
+    }
+    return text + ']';
+  }
+
+ private:
+  struct Change {
+    std::uint64_t line = 0;
+    std::string what;  // as JSON
+    bool crLf = false;
+    std::string booking;
+    std::uint64_t offset = 0;
+  };
+  std::vector<Change> changes_;
+  std::uint64_t count_ = 0;
 };
 
 // Reads the file `fd` from its start through `layout`, until `stop` says
@@ -249,7 +320,7 @@ bool readThrough(int fd, Repairer& layout, StepWatch& steps, const std::function
 bool tell(const AdminRun& run, int fd, std::uint64_t crLines) {
   Repairer layout(
       nullptr,
-      [&](std::uint64_t line, const std::string& message) {
+      [&](std::uint64_t line, const std::string& message, const RawRecord*, std::uint64_t) {
         run.out << run.file << ':' << std::to_string(line) << ": " << message << '\n';
       },
       crLines);
@@ -310,6 +381,13 @@ int repairFile(const AdminRun& run, bool dryRun) {
   if (const int status = removeLeftovers(run, leftovers, dryRun)) return status;
   const bool removable = std::any_of(leftovers.begin(), leftovers.end(),
                                      [](const Leftover& l) { return l.removable(); });
+  // Those gone now, by their names beside the journal, for its entry.
+  std::string removed;
+  for (const Leftover& l : leftovers) {
+    if (dryRun || !l.removable() || access(l.name.c_str(), F_OK) == 0 || errno != ENOENT) continue;
+    removed += removed.empty() ? "" : ",";
+    appendJsonString(removed, l.name.substr(l.name.rfind('/') + 1));
+  }
   if (!survey.changed()) return run.finish(dryRun && removable ? 1 : 0);
   if (dryRun) return tell(run, fd.get(), survey.crLines()) ? run.finish(1) : run.fileError(EIO);
 
@@ -320,13 +398,24 @@ int repairFile(const AdminRun& run, bool dryRun) {
   steps = {};  // read anew under the lock
   std::uint64_t crLines = 0;
   bool changed = false;
+  RepairEntry entry;
+  const JournalNote journal = adminEntry("repair", [&](std::uint64_t) {
+    return entry.json(crLines) + (removed.empty() ? "" : R"(,"removed":[)" + removed + ']');
+  });
+  WriterSetup setup = run.writer;
+  setup.journal = &journal;
   const FileStatus status = rewriteTicketFile(
       run.file,
       [&](int oldFd, int newFd) {
         old = openAgain(run.file, oldFd);
         if (!old.isOpen()) return FileStatus{errno};
         Output out(newFd);
-        Repairer layout(&out, {}, 0);
+        entry = {};
+        Repairer layout(
+            &out,
+            [&](std::uint64_t line, const std::string& message, const RawRecord* booking,
+                std::uint64_t offset) { entry.add(line, message, booking, offset, oldFd); },
+            0);
         std::uint64_t sent = 0;
         const bool read = readThrough(oldFd, layout, steps, [&] {
           if (layout.written() - sent >= kStep && out.flush()) {
@@ -344,7 +433,7 @@ int repairFile(const AdminRun& run, bool dryRun) {
         // Repaired by another since it was read: it stays as it is.
         return FileStatus{changed ? 0 : ECANCELED};
       },
-      run.writer);
+      setup);
   if (steps.outOfStep()) return refuseOutOfStep(run, steps);
   if (!changed && status.error == ECANCELED) return run.finish(0);
   if (!status.ok() && !run.keepIfMade(status)) return run.fileError(status);

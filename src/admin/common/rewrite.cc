@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+
+#include "admin/common/field_rules.h"
 
 // Copies `length` bytes of `from` at `offset` to the end of `to`; the
 // kernel moves them where it can. Each block is sent on to the disk at once,
@@ -204,4 +207,44 @@ std::string bookingJson(const Match& m, int fd) {
 int reportLost(const AdminRun& run, std::string_view done) {
   run.say(run.file + ": " + std::strerror(EIO) + " (" + std::string(done) + ")");
   return run.unconfirmed ? run.fileError(*run.unconfirmed) : 2;
+}
+
+void JournalBookings::add(std::string_view json, std::uint64_t offset) {
+  if (count_ == 0) first_ = offset;
+  last_ = offset;
+  ++count_;
+  if (count_ > kListed) {
+    listed_.clear();
+    return;
+  }
+  listed_.append(count_ == 1 ? "" : ",").append(R"({"booking":)").append(json);
+  listed_.append(R"(,"offset":)").append(std::to_string(offset)).append("}");
+}
+
+std::string JournalBookings::json(std::string_view key) const {
+  std::string text = '"' + std::string(key) + "\":";
+  if (listed()) return text + '[' + listed_ + ']';
+  return text + std::to_string(count_) + ",\"" + std::string(key) +
+         "From\":" + std::to_string(first_) + ",\"" + std::string(key) +
+         "To\":" + std::to_string(last_);
+}
+
+std::string recordJson(const RawRecord& r, int fd, bool withoutCr) {
+  std::array<std::string, kFields> texts;
+  std::array<std::string_view, kFields> fields{};
+  for (std::size_t i = 0; i < kFields; ++i) {
+    fields[i] = r.fields[i];
+    if (!r.cut) continue;
+    texts[i].assign(r.spans[i].size, '\0');
+    if (pread(fd, texts[i].data(), texts[i].size(), static_cast<off_t>(r.spans[i].offset)) ==
+        static_cast<ssize_t>(texts[i].size())) {
+      fields[i] = texts[i];
+    }
+  }
+  if (withoutCr) {
+    for (std::string_view& field : fields) field = withoutCrLf(field);
+  }
+  std::string json;
+  appendBookingJson(json, fields);
+  return json;
 }

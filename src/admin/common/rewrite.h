@@ -86,4 +86,29 @@ std::optional<KeptBooking> asFound(const Match& m, int fd);
 // `done` telling what was changed; returns the exit status.
 int reportLost(const AdminRun& run, std::string_view done);
 
+// Bookings a change's journal entry tells of: each as JSON, up to a few
+// thousand, beyond which the entry only counts them and points to where
+// they are kept, so that no entry grows past what a reader holds.
+class JournalBookings {
+ public:
+  static constexpr std::uint64_t kListed = 2000;
+  // Adds the booking `json` that begins at `offset`.
+  void add(std::string_view json, std::uint64_t offset);
+  [[nodiscard]] std::uint64_t count() const { return count_; }
+  [[nodiscard]] bool listed() const { return count_ <= kListed; }
+  // `"KEY":[{"booking":{...},"offset":O},...]` while listed, else
+  // `"KEY":N` with the first and last offsets as `"KEYFrom"`, `"KEYTo"`.
+  [[nodiscard]] std::string json(std::string_view key) const;
+
+ private:
+  std::string listed_;
+  std::uint64_t count_ = 0;
+  std::uint64_t first_ = 0;
+  std::uint64_t last_ = 0;
+};
+
+// A record as JSON for the journal: its fields as stored, or, with
+// `withoutCr`, without the CR of a CR LF line end.
+std::string recordJson(const RawRecord& r, int fd, bool withoutCr = false);
+
 #endif  // VELVARIN_ADMIN_COMMON_REWRITE_H_
