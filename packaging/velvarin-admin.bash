@@ -4,11 +4,11 @@ _velvarin_admin() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="list find cancel amend close open check repair edit archive report houses shows"
+  local commands="list find cancel amend close open check repair edit archive report houses shows history"
   local command="" word
   for word in "${words[@]:1:cword-1}"; do
     case $word in
-      list | find | cancel | amend | close | open | check | repair | edit | archive | report | houses | shows) command=$word && break ;;
+      list | find | cancel | amend | close | open | check | repair | edit | archive | report | houses | shows | history) command=$word && break ;;
     esac
   done
 
@@ -25,7 +25,11 @@ _velvarin_admin() {
       COMPREPLY=($(compgen -W "movie date house type customer time" -- "$cur"))
       return
       ;;
-    --line | --from | --to | --house | --movie | --show | --before)
+    --action)
+      COMPREPLY=($(compgen -W "sale cancel amend repair archive edit restore close open" -- "$cur"))
+      return
+      ;;
+    --line | --from | --to | --house | --movie | --show | --before | --booking | --user)
       return
       ;;
   esac
@@ -45,6 +49,7 @@ _velvarin_admin() {
     houses) options="--format --help" ;;
     shows) options="--from --to --house --movie --format --help" ;;
     archive) options="--before --help" ;;
+    history) options="--from --to --booking --user --action --refunds --format --help" ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
