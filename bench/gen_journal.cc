@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
                 second / 60 % 60, second % 60, pick(random, kUsers));
     const unsigned long long draw = random() % 100;
     const std::string b = booking(random, day);
-    if (draw < 90 || lastCancel == 0) {
+    // A restore needs a cancel before it.
+    if (draw < 90 || (draw >= 99 && lastCancel == 0)) {
       std::printf(R"("action":"sale","booking":%s,"offset":%llu)", b.c_str(), offset);
       offset += 80;
     } else if (draw < 97) {

@@ -82,12 +82,13 @@ std::string bookingText(object b) {
 // Calls `each` for every booking within `e`, in the order written.
 template <typename Each>
 void forEachBooking(element e, Each each) {
-  if (e.is_array()) {
-    for (element item : e.get_array().value_unsafe()) forEachBooking(item, each);
+  simdjson::dom::array items;
+  if (e.get_array().get(items) == simdjson::SUCCESS) {
+    for (element item : items) forEachBooking(item, each);
     return;
   }
-  if (!e.is_object()) return;
-  const object o = e.get_object().value_unsafe();
+  object o;
+  if (e.get_object().get(o) != simdjson::SUCCESS) return;
   if (isBooking(o)) {
     each(o);
     return;
@@ -168,10 +169,12 @@ std::string whatText(std::string_view action, object entry) {
     for (auto [key, value] : entry) {
       if (commonKey(key) || key == "restores" || key == "reason") continue;
       std::string part(key);
-      if (value.is_array()) {
-        part += ": " + std::to_string(value.get_array().value_unsafe().size());
-      } else if (value.is_object() && isBooking(value.get_object().value_unsafe())) {
-        part += ": " + bookingText(value.get_object().value_unsafe());
+      simdjson::dom::array items;
+      const std::optional<object> o = objectOf(value);
+      if (value.get_array().get(items) == simdjson::SUCCESS) {
+        part += ": " + std::to_string(items.size());
+      } else if (o && isBooking(*o)) {
+        part += ": " + bookingText(*o);
       } else {
         part += ' ' + textOf(value);
       }
@@ -220,12 +223,18 @@ std::optional<std::int64_t> minutesBefore(std::string_view time, object b) {
   show.tm_year -= 1900;
   show.tm_hour = *clock / 100;
   show.tm_min = *clock % 100;
-  show.tm_isdst = -1;
-  const std::time_t starts = std::mktime(&show);
-  if (starts == -1) return std::nullopt;
+  // The show's clock read as UTC, less the local offset at that moment:
+  // found from the offset at the refund, then at the guess it gives.
+  // mktime would do the same, but asks the file system for the time zone
+  // at each call.
+  const std::time_t asUtc = timegm(&show);
+  std::tm local{};
+  if (localtime_r(&*when, &local) == nullptr) return std::nullopt;
+  const std::time_t guess = asUtc - local.tm_gmtoff;
+  if (localtime_r(&guess, &local) == nullptr) return std::nullopt;
+  const std::int64_t seconds = asUtc - local.tm_gmtoff - *when;
   // Whole minutes towards the earlier: a refund a second after the start
   // is after the show.
-  const std::int64_t seconds = starts - *when;
   return seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
 }
 
@@ -294,8 +303,9 @@ class History {
       : run_(run), options_(options), rows_(run.out, options.how, columns(), run.terminal) {}
 
   void entry(const JournalEntry& e) {
-    // The refunds of every cancel are kept, for the restores that follow.
-    if (!options_.refunds && !wanted(e)) return;
+    // The refunds of every cancel are kept, for the restores that follow;
+    // no other entry tells of a refund.
+    if (options_.refunds ? e.action != "cancel" && e.action != "restore" : !wanted(e)) return;
     element doc;
     // A line readJournal took is JSON: only a parser's own failure (memory)
     // stops it here. JSON Lines copies the entry, read only for a booking.
@@ -324,7 +334,7 @@ class History {
     std::string joined;
     for (const std::string& n : numbers) joined.append(joined.empty() ? "" : " ").append(n);
     rows_.row({std::to_string(e.id), timeOf(e.time), std::string(e.user), std::string(e.action),
-               madeText(e.made), joined, whatText(e.action, doc.get_object().value_unsafe())});
+               madeText(e.made), joined, whatText(e.action, *objectOf(doc))});
   }
 
   void bad(std::uint64_t line) {
@@ -391,8 +401,9 @@ class History {
 
   // The rows of a cancel's refunds, or of a restore that takes one back.
   void refundRows(const JournalEntry& e, element doc) {
-    if (e.made != Made::yes || !doc.is_object()) return;
-    const object entry = doc.get_object().value_unsafe();
+    const std::optional<object> o = objectOf(doc);
+    if (e.made != Made::yes || !o) return;
+    const object entry = *o;
     const bool kept = wanted(e);
     if (e.action == "cancel") {
       const std::string reason = textIf(member(entry, "reason"));
