@@ -4,11 +4,11 @@ _velvarin_admin() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="list find cancel amend close open check repair edit archive report houses shows init"
+  local commands="list find cancel amend close open check repair edit archive report houses shows history init"
   local command="" word
   for word in "${words[@]:1:cword-1}"; do
     case $word in
-      list | find | cancel | amend | close | open | check | repair | edit | archive | report | houses | shows | init) command=$word && break ;;
+      list | find | cancel | amend | close | open | check | repair | edit | archive | report | houses | shows | history | init) command=$word && break ;;
     esac
   done
 
@@ -29,7 +29,11 @@ _velvarin_admin() {
       COMPREPLY=($(compgen -g -- "$cur"))
       return
       ;;
-    --line | --from | --to | --house | --movie | --show | --before | --refund | --reason)
+    --action)
+      COMPREPLY=($(compgen -W "sale cancel amend repair archive edit restore close open" -- "$cur"))
+      return
+      ;;
+    --line | --from | --to | --house | --movie | --show | --before | --refund | --reason | --booking | --user)
       return
       ;;
   esac
@@ -50,6 +54,7 @@ _velvarin_admin() {
     shows) options="--from --to --house --movie --format --help" ;;
     archive) options="--before --help" ;;
     init) options="--group --help" ;;
+    history) options="--from --to --booking --user --action --refunds --format --help" ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

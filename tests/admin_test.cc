@@ -502,7 +502,7 @@ TEST_F(AdminFiles, LeftoverTemporaryFileIsClearedByTheNextRewrite) {
 TEST_F(AdminFiles, CommandLineMistakesAreNamed) {
   const std::string commands =
       "; the commands are list, find, cancel, amend, close, open, check, repair, edit, archive, "
-      "report, houses, shows, init\nTry 'velvarin-admin --help' for more information.\n";
+      "report, history, houses, shows, init\nTry 'velvarin-admin --help' for more information.\n";
   const std::string tryHelp = "\nTry 'velvarin-admin --help' for more information.\n";
   auto notALine = [&](const std::string& text) {
     std::string said = "velvarin-admin: --line: '";

@@ -1,6 +1,6 @@
 // velvarin-admin: the manager's tool for the ticket file: list, find,
 // cancel, amend, edit, check, repair, report, the houses and their shows,
-// and init, which sets up a box office that several people share.
+// the journal's history, and init, which sets up a box office that several people share.
 #include <grp.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -337,6 +337,38 @@ int run(int argc, char** argv) {
   report->add_option("--to", to, "only shows on or before this day, DD-MM-YYYY");
   addFormat(report, reportFormat);
 
+  HistoryOptions historyOptions;
+  std::string historyFrom;
+  std::string historyTo;
+  std::string historyFormat = "table";
+  CLI::App* history = app.add_subcommand(
+      "history",
+      "the journal's entries: each change, who made it and when, and whether it was made");
+  history->add_option("--from", historyFrom, "only changes on or after this day, DD-MM-YYYY")
+      ->check(dayValidator())
+      ->type_name("DD-MM-YYYY");
+  history->add_option("--to", historyTo, "only changes on or before this day, DD-MM-YYYY")
+      ->check(dayValidator())
+      ->type_name("DD-MM-YYYY");
+  history->add_option("--booking", historyOptions.booking, "only the entries that touched it")
+      ->check(bookingNumber())
+      ->type_name("NUMBER");
+  history->add_option("--user", historyOptions.user, "only the changes this login name made");
+  history->add_option("--action", historyOptions.action, "only entries of this action")
+      ->check(CLI::IsMember(
+          {"sale", "cancel", "amend", "repair", "archive", "edit", "restore", "close", "open"}));
+  history->add_flag("--refunds", historyOptions.refunds,
+                    "the refund audit: each refund given, and taken back by a restore, with a "
+                    "total");
+  addFormat(history, historyFormat);
+  history->callback([&] {
+    if (!historyFrom.empty() && !historyTo.empty() &&
+        *dayNumber(historyFrom) > *dayNumber(historyTo)) {
+      throw CLI::ValidationError("--from",
+                                 "'" + historyFrom + "' is after --to '" + historyTo + "'");
+    }
+  });
+
   std::string housesFormat = "table";
   CLI::App* houseList = app.add_subcommand("houses", "the house table: each house's seats");
   addFormat(houseList, housesFormat);
@@ -444,6 +476,12 @@ int run(int argc, char** argv) {
   if (edit->parsed()) return editFile(run, editMode);
   if (houseList->parsed()) return listHouses(run, kFormats.at(housesFormat));
   if (archive->parsed()) return archiveBefore(run, *dayNumber(before));
+  if (history->parsed()) {
+    if (!historyFrom.empty()) historyOptions.from = dayNumber(historyFrom);
+    if (!historyTo.empty()) historyOptions.to = dayNumber(historyTo);
+    historyOptions.how = kFormats.at(historyFormat);
+    return showHistory(run, historyOptions);
+  }
   if (init->parsed()) {
     return initBoxOffice(run, initDirectory,
                          initGroupGiven->count() > 0 ? groupNamed(initGroup) : std::nullopt);

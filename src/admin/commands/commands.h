@@ -117,5 +117,17 @@ int listShows(const AdminRun& run, const ShowsOptions& options);
 // way, with what to run; then nothing is made.
 int initBoxOffice(const AdminRun& run, const std::string& directory,
                   const std::optional<gid_t>& group);
+struct HistoryOptions {
+  std::optional<std::int64_t> from;  // day numbers of the local calendar, inclusive
+  std::optional<std::int64_t> to;
+  std::optional<std::string> booking;  // entries that touched this booking number
+  std::optional<std::string> user;
+  std::optional<std::string> action;
+  bool refunds = false;  // the refund audit instead of the entries
+  Format how = Format::table;
+};
+// history: the journal's entries, oldest first, with whether each change
+// was made; or, with `refunds`, each refund given and taken back.
+int showHistory(const AdminRun& run, const HistoryOptions& options);
 
 #endif  // VELVARIN_ADMIN_COMMANDS_COMMANDS_H_
