@@ -245,16 +245,19 @@ def check_seating(admin, rng):
             else:
                 g[2].add(key)
         rows = csv_rows(run("report", "--format", "csv"))
-        assert rows[0] == ["movie", "bookings", "guests", "fee", "average", "occupancy"]
+        assert rows[0] == ["movie", "bookings", "guests", "fee", "average", "occupancy",
+                           "refunds", "net"]
         objects = json_rows(run("report", "--format", "json"))
         for row, obj in zip(rows[1:], objects):
             guests, fee, shows_of, seated = groups[row[0].encode("utf-8", "surrogateescape")]
             average = cents(half_up(fee * 100, guests)) if guests else ""
             total = sum(seats[h] for _, _, h in shows_of)
             occupancy = str(half_up(guests * 100, total)) if seated else ""
-            assert row[4:] == [average, occupancy], (row, average, occupancy)
+            # Without a journal nothing was given back.
+            assert row[4:] == [average, occupancy, "0", str(fee)], (row, average, occupancy)
             assert obj["average"] == (float(average) if average else None), obj
             assert obj["occupancy"] == (int(occupancy) if occupancy else None), obj
+            assert (obj["refunds"], obj["net"]) == (0, fee), obj
         assert re.search(rb'"average":-?[0-9]+\.[0-9]{2}[,}]', run("report", "--format", "json"))
 
 

@@ -303,9 +303,10 @@ const Case kCases[] = {
          booking("F", "01-01-2026", "1000", "3", "1", "-1"),
      {},
      {"report", "--format", "csv"},
-     "movie,bookings,guests,fee,average,occupancy\r\n"
-     "A,1,2,25,12.50,\r\nB,1,8,1,0.13,\r\nC,1,3,2,0.67,\r\nD,1,0,50,,\r\nE,1,8,-1,-0.12,\r\n"
-     "F,1,3,-1,-0.33,\r\n",
+     "movie,bookings,guests,fee,average,occupancy,refunds,net\r\n"
+     "A,1,2,25,12.50,,0,25\r\nB,1,8,1,0.13,,0,1\r\nC,1,3,2,0.67,,0,2\r\nD,1,0,50,,,0,50\r\nE,1,8,-"
+     "1,-0.12,,0,-1\r\n"
+     "F,1,3,-1,-0.33,,0,-1\r\n",
      "",
      0},
     // A fee beyond 32 bits, with a sign or a leading zero is left out; "-0"
@@ -318,7 +319,8 @@ const Case kCases[] = {
          booking("A", "01-01-2026", "1000", "1", "1", "2147483647"),
      {},
      {"report", "--format", "csv"},
-     "movie,bookings,guests,fee,average,occupancy\r\nA,2,2,2147483647,1073741823.50,\r\n",
+     "movie,bookings,guests,fee,average,occupancy,refunds,net\r\nA,2,2,2147483647,1073741823.50,,0,"
+     "2147483647\r\n",
      "velvarin-admin: 3 bookings left out: guests or fee not a 32-bit integer in plain decimal\n",
      0},
     // IT plays twice in house 1 (8 seats) and shares a show of house 3
@@ -332,9 +334,9 @@ const Case kCases[] = {
      kHouses,
      {"report", "--format", "json"},
      "{\"movie\":\"IT\",\"bookings\":4,\"guests\":10,\"fee\":40,\"average\":4.00,"
-     "\"occupancy\":9}\n"
+     "\"occupancy\":9,\"refunds\":0,\"net\":40}\n"
      "{\"movie\":\"Zootopia\",\"bookings\":2,\"guests\":8,\"fee\":20,\"average\":2.50,"
-     "\"occupancy\":null}\n",
+     "\"occupancy\":null,\"refunds\":0,\"net\":20}\n",
      "",
      0},
     {"ReportTotalCountsEachShowOnce",
@@ -342,10 +344,10 @@ const Case kCases[] = {
          booking("Zootopia", "01-01-2026", "1000", "1", "1"),
      kHouses,
      {"report"},
-     "movie     bookings  guests  fee  average  occupancy\n"
-     "IT               2       6   20     3.33         38\n"
-     "Zootopia         1       1   10    10.00         13\n"
-     "total            3       7   30     4.29         44\n",
+     "movie     bookings  guests  fee  average  occupancy  refunds  net\n"
+     "IT               2       6   20     3.33         38        0   20\n"
+     "Zootopia         1       1   10    10.00         13        0   10\n"
+     "total            3       7   30     4.29         44        0   30\n",
      "",
      0},
     {"ReportTotalHasNoOccupancyWhenAGroupHasNone",
@@ -353,10 +355,10 @@ const Case kCases[] = {
          booking("Zootopia", "01-01-2026", "1000", "1", "9"),
      kHouses,
      {"report"},
-     "movie     bookings  guests  fee  average  occupancy\n"
-     "IT               2       6   20     3.33         38\n"
-     "Zootopia         1       1   10    10.00\n"
-     "total            3       7   30     4.29\n",
+     "movie     bookings  guests  fee  average  occupancy  refunds  net\n"
+     "IT               2       6   20     3.33         38        0   20\n"
+     "Zootopia         1       1   10    10.00                   0   10\n"
+     "total            3       7   30     4.29                   0   30\n",
      "",
      0},
     {"ReportWithAMissingHouseTableNamed",

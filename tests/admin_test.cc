@@ -325,28 +325,32 @@ const Case kCases[] = {
     {"ReportByMovie",
      kThree,
      {"report"},
-     "movie     bookings  guests  fee  average  occupancy\n"
-     "IT               1       1   10    10.00\n"
-     "Zootopia         2       6  240    40.00\n"
-     "total            3       7  250    35.71\n",
+     "movie     bookings  guests  fee  average  occupancy  refunds  net\n"
+     "IT               1       1   10    10.00                   0   10\n"
+     "Zootopia         2       6  240    40.00                   0  240\n"
+     "total            3       7  250    35.71                   0  250\n",
      0,
      false,
      {}},
     {"ReportByDateGoesByTheCalendar",
      kThree + "1\nA\nIT\n31-12-2025\n1000\n1\n1\nT\n5\n\n2\nA\nIT\nsoon\n1000\n1\n1\nT\n5\n\n",
      {"report", "--by", "date", "--format", "csv"},
-     "date,bookings,guests,fee,average,occupancy\r\n31-12-2025,1,1,5,5.00,\r\n"
-     "01-01-2026,1,1,10,10.00,\r\n24-12-2026,1,2,150,75.00,\r\n25-12-2026,1,4,90,22.50,\r\n"
-     "soon,1,1,5,5.00,\r\n",
+     "date,bookings,guests,fee,average,occupancy,refunds,net\r\n31-12-2025,1,1,5,5.00,,0,5\r\n"
+     "01-01-2026,1,1,10,10.00,,0,10\r\n24-12-2026,1,2,150,75.00,,0,150\r\n25-12-2026,1,4,90,22.50,,"
+     "0,90\r\n"
+     "soon,1,1,5,5.00,,0,5\r\n",
      0,
      false,
      {}},
     {"ReportByHouseGoesByNumber",
      kThree + "1\nA\nIT\n31-12-2025\n1000\n1\n10\nT\n5\n\n",
      {"report", "--by", "house", "--format", "json"},
-     "{\"house\":1,\"bookings\":1,\"guests\":1,\"fee\":10,\"average\":10.00,\"occupancy\":null}\n"
-     "{\"house\":3,\"bookings\":2,\"guests\":6,\"fee\":240,\"average\":40.00,\"occupancy\":null}\n"
-     "{\"house\":10,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null}\n",
+     "{\"house\":1,\"bookings\":1,\"guests\":1,\"fee\":10,\"average\":10.00,\"occupancy\":null,"
+     "\"refunds\":0,\"net\":10}\n"
+     "{\"house\":3,\"bookings\":2,\"guests\":6,\"fee\":240,\"average\":40.00,\"occupancy\":null,"
+     "\"refunds\":0,\"net\":240}\n"
+     "{\"house\":10,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null,"
+     "\"refunds\":0,\"net\":5}\n",
      0,
      false,
      {}},
@@ -357,18 +361,20 @@ const Case kCases[] = {
      "3\nA\nIT\n01-01-2026\n1000\n4\n007\nT\n1\n\n4\nA\nIT\n01-01-2026\n1000\n8\n7\nT\n1\n\n",
      {"report", "--by", "house", "--format", "json"},
      "{\"house\":\"-0\",\"bookings\":1,\"guests\":2,\"fee\":0,\"average\":0.00,"
-     "\"occupancy\":null}\n"
-     "{\"house\":0,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null}\n"
-     "{\"house\":7,\"bookings\":1,\"guests\":8,\"fee\":1,\"average\":0.13,\"occupancy\":null}\n"
+     "\"occupancy\":null,\"refunds\":0,\"net\":0}\n"
+     "{\"house\":0,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null,"
+     "\"refunds\":0,\"net\":5}\n"
+     "{\"house\":7,\"bookings\":1,\"guests\":8,\"fee\":1,\"average\":0.13,\"occupancy\":null,"
+     "\"refunds\":0,\"net\":1}\n"
      "{\"house\":\"007\",\"bookings\":1,\"guests\":4,\"fee\":1,\"average\":0.25,"
-     "\"occupancy\":null}\n",
+     "\"occupancy\":null,\"refunds\":0,\"net\":1}\n",
      0,
      false,
      {}},
     {"ReportWithinDatesLeavesOutWhatItCannotCount",
      kThree + "1\nA\nIT\nsoon\n1000\n1\n1\nT\n5\n\n2\nA\nIT\n24-12-2026\n1000\n1\n1\nT\nfree\n\n",
      {"report", "--from", "24-12-2026", "--to", "24-12-2026", "--format", "csv"},
-     "movie,bookings,guests,fee,average,occupancy\r\nZootopia,1,2,150,75.00,\r\n",
+     "movie,bookings,guests,fee,average,occupancy,refunds,net\r\nZootopia,1,2,150,75.00,,0,150\r\n",
      0,
      true,
      {}},
@@ -982,7 +988,7 @@ TEST_F(AdminFiles, ReportDrawsBarsToFitTheTerminal) {
   Output errors(said.get());
   AdminRun run{ticketPath(), out, errors, WriterSetup(), {}};
   ReportOptions options;
-  options.barColumns = 60;
+  options.barColumns = 80;
   ASSERT_EQ(reportTakings(run, options), 0);
   out.flush();
   std::vector<std::string> lines;
@@ -995,7 +1001,7 @@ TEST_F(AdminFiles, ReportDrawsBarsToFitTheTerminal) {
   ASSERT_EQ(lines.size(), 4U);
   // Zootopia takes 240, the most: its bar fills what the table leaves.
   EXPECT_TRUE(lines[2].starts_with("Zootopia")) << lines[2];
-  EXPECT_EQ(printableWidth(lines[2]), 60U) << lines[2];
+  EXPECT_EQ(printableWidth(lines[2]), 80U) << lines[2];
   EXPECT_NE(lines[2].find("\u2588\u2588"), std::string::npos);
   // IT's takings are below nothing (-490): no bar at all.
   EXPECT_EQ(lines[1].find("\u2588"), std::string::npos) << lines[1];
