@@ -200,7 +200,8 @@ std::vector<std::string_view> row(std::string_view key,
 std::string tillNote(const AdminRun& run, const Till& till, const ReportOptions& options) {
   if (till.badEntries() > 0) {
     run.say(journalName(run.file) + ": " + std::to_string(till.badEntries()) +
-            " lines left out: not a journal entry this report can read");
+            (till.badEntries() == 1 ? " line" : " lines") +
+            " left out: not a journal entry this report can read");
   }
   if (!options.sold && !options.byUser) return {};
   std::string note;
