@@ -53,6 +53,12 @@ struct Entry {
   bool made = true;
 };
 
+struct Report {
+  const char* name;
+  std::vector<std::string> args;
+  std::string output;
+};
+
 class Till : public ScratchDirTest {
  protected:
   // Writes the ticket file, then its journal: each entry's change made as
@@ -81,6 +87,16 @@ class Till : public ScratchDirTest {
   ProgramRun report(const std::vector<std::string>& args, const char* tz = "UTC0") {
     return runAdmin(dir_.string(), args, 60, [tz] { setenv("TZ", tz, 1); });
   }
+
+  // Runs each report, which must succeed with its output.
+  void expect(const std::vector<Report>& reports) {
+    for (const Report& r : reports) {
+      const ProgramRun run = report(r.args);
+      EXPECT_EQ(run.status, 0) << r.name << run.errors;
+      EXPECT_EQ(run.output, r.output) << r.name;
+      EXPECT_EQ(run.errors, "") << r.name;
+    }
+  }
 };
 
 // Ada and Cy sold by alice, Bob by bob, on 20 and 21 December.
@@ -91,15 +107,9 @@ const std::vector<Entry> kSales = {
     {"2026-12-21T09:00:00Z", "alice", "sale", sale(kCy)},
 };
 
-struct Report {
-  const char* name;
-  std::vector<std::string> args;
-  std::string output;
-};
-
 TEST_F(Till, GroupsAndPicksByTheSaleAndItsUser) {
   write(kAda + kBob + kCy, kSales);
-  const Report reports[] = {
+  expect({
       {"by user",
        {"report", "--by", "user", "--format", "csv"},
        "user," + kCsvHeader + "alice,2,5,180,36.00,,0,180\r\nbob,1,1,10,10.00,,0,10\r\n"},
@@ -114,13 +124,7 @@ TEST_F(Till, GroupsAndPicksByTheSaleAndItsUser) {
       {"shows of a day",
        {"report", "--from", "24-12-2026", "--to", "24-12-2026", "--format", "csv"},
        "movie," + kCsvHeader + "Zootopia,1,2,150,75.00,,0,150\r\n"},
-  };
-  for (const Report& r : reports) {
-    const ProgramRun run = report(r.args);
-    EXPECT_EQ(run.status, 0) << r.name << run.errors;
-    EXPECT_EQ(run.output, r.output) << r.name;
-    EXPECT_EQ(run.errors, "") << r.name;
-  }
+  });
   // The day of sale is the local calendar's: 15:00 UTC is the next day ten
   // hours east.
   const ProgramRun east = report({"report", "--sold", "--by", "date", "--format", "csv"}, "UTC-10");
@@ -135,7 +139,7 @@ TEST_F(Till, RefundsFallToTheirDayAndUserAndTheirBookingsGroup) {
   std::vector<Entry> entries = kSales;
   entries.push_back({"2026-12-22T12:00:00Z", "carol", "cancel", cancel(kBob, 4)});
   write(kAda + kCy, entries);
-  const Report cancelled[] = {
+  expect({
       {"by movie",
        {"report", "--format", "csv"},
        "movie," + kCsvHeader + "IT,1,3,30,10.00,,4,36\r\nZootopia,1,2,150,75.00,,0,150\r\n"},
@@ -162,16 +166,11 @@ TEST_F(Till, RefundsFallToTheirDayAndUserAndTheirBookingsGroup) {
        "bob           0       0    0                            0   10\n"
        "carol         0       0    0                            4   -4\n"
        "total         2       5  180    36.00                   4  186\n"},
-  };
-  for (const Report& r : cancelled) {
-    const ProgramRun run = report(r.args);
-    EXPECT_EQ(run.status, 0) << r.name << run.errors;
-    EXPECT_EQ(run.output, r.output) << r.name;
-  }
+  });
 
   entries.push_back({"2026-12-23T12:00:00Z", "dave", "restore", restore(4, kBob)});
   write(kAda + kCy + kBob, entries);
-  const Report restored[] = {
+  expect({
       {"by movie",
        {"report", "--format", "csv"},
        "movie," + kCsvHeader + "IT,2,4,40,10.00,,0,40\r\nZootopia,1,2,150,75.00,,0,150\r\n"},
@@ -186,12 +185,7 @@ TEST_F(Till, RefundsFallToTheirDayAndUserAndTheirBookingsGroup) {
        "sold," + kCsvHeader +
            "20-12-2026,2,3,160,53.33,,0,160\r\n21-12-2026,1,3,30,10.00,,0,30\r\n"
            "22-12-2026,0,0,0,,,4,-4\r\n23-12-2026,0,0,0,,,-4,4\r\n"},
-  };
-  for (const Report& r : restored) {
-    const ProgramRun run = report(r.args);
-    EXPECT_EQ(run.status, 0) << r.name << run.errors;
-    EXPECT_EQ(run.output, r.output) << r.name;
-  }
+  });
 }
 
 // Only changes made count: a cancel the next entry says was not made, or a
