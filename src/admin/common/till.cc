@@ -192,7 +192,14 @@ int Till::read(const std::string& ticketFile) {
       [&](const JournalEntry& e) {
         // Figures count only the changes that were made.
         if (e.made != Made::yes) return;
-        const std::optional<std::int32_t> day = localDay(e.time);
+        // Every zone's offset is whole minutes: entries of one minute share
+        // their day, and the calendar is asked once a minute, not per sale.
+        const std::string_view minute = e.time.substr(0, 16);
+        if (minute != lastMinute_ || minute.size() < 16) {
+          lastMinute_ = minute;
+          lastDay_ = localDay(e.time);
+        }
+        const std::optional<std::int32_t> day = lastDay_;
         simdjson::ondemand::document doc;
         simdjson::ondemand::object object;
         if (!day || (parser.iterate(*e.json).get(doc) != simdjson::SUCCESS) ||

@@ -111,6 +111,8 @@ class Till {
   simdjson::ondemand::parser inner_;  // for a booking's fields, inside an entry being read
   std::string json_;                  // the JSON of the booking being placed
   std::string dayText_;               // the day of sale being placed, as text
+  std::string lastMinute_;            // of the last entry read, and its local day
+  std::optional<std::int32_t> lastDay_;
   absl::flat_hash_map<std::uint64_t, Sale> first_;
   absl::flat_hash_map<std::uint64_t, std::deque<Sale>> more_;
 
