@@ -22,7 +22,7 @@ _velvarin_admin() {
       return
       ;;
     --by)
-      COMPREPLY=($(compgen -W "movie date house type customer time" -- "$cur"))
+      COMPREPLY=($(compgen -W "movie date house type customer time user" -- "$cur"))
       return
       ;;
     --group)
@@ -49,7 +49,7 @@ _velvarin_admin() {
     check) options="--duplicates --help" ;;
     repair) options="--dry-run --help" ;;
     edit) options="--yes --help" ;;
-    report) options="--by --from --to --format --help" ;;
+    report) options="--by --sold --from --to --format --help" ;;
     houses) options="--format --help" ;;
     shows) options="--from --to --house --movie --format --help" ;;
     archive) options="--before --help" ;;

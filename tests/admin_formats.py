@@ -264,6 +264,7 @@ def check_seating(admin, rng):
             assert row[4:6] == [average, occupancy], (row, average, occupancy)
             assert obj["average"] == (float(average) if average else None), obj
             assert obj["occupancy"] == (int(occupancy) if occupancy else None), obj
+            assert (obj["refunds"], obj["net"]) == (0, fee), obj
         assert re.search(rb'"average":-?[0-9]+\.[0-9]{2}[,}]', run("report", "--format", "json"))
 
 

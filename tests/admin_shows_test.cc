@@ -345,10 +345,10 @@ const Case kCases[] = {
          booking("Zootopia", "01-01-2026", "1000", "1", "1"),
      kHouses,
      {"report"},
-     "movie     bookings  guests  fee  average  occupancy\n"
-     "IT               2       6   20     3.33         38\n"
-     "Zootopia         1       1   10    10.00         13\n"
-     "total            3       7   30     4.29         44\n",
+     "movie     bookings  guests  fee  average  occupancy  refunds  net\n"
+     "IT               2       6   20     3.33         38        0   20\n"
+     "Zootopia         1       1   10    10.00         13        0   10\n"
+     "total            3       7   30     4.29         44        0   30\n",
      "",
      0},
     {"ReportTotalHasNoOccupancyWhenAGroupHasNone",
@@ -356,10 +356,10 @@ const Case kCases[] = {
          booking("Zootopia", "01-01-2026", "1000", "1", "9"),
      kHouses,
      {"report"},
-     "movie     bookings  guests  fee  average  occupancy\n"
-     "IT               2       6   20     3.33         38\n"
-     "Zootopia         1       1   10    10.00\n"
-     "total            3       7   30     4.29\n",
+     "movie     bookings  guests  fee  average  occupancy  refunds  net\n"
+     "IT               2       6   20     3.33         38        0   20\n"
+     "Zootopia         1       1   10    10.00                   0   10\n"
+     "total            3       7   30     4.29                   0   30\n",
      "",
      0},
     {"ReportWithAMissingHouseTableNamed",

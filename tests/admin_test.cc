@@ -346,10 +346,10 @@ const Case kCases[] = {
     {"ReportByMovie",
      kThree,
      {"report"},
-     "movie     bookings  guests  fee  average  occupancy\n"
-     "IT               1       1   10    10.00\n"
-     "Zootopia         2       6  240    40.00\n"
-     "total            3       7  250    35.71\n",
+     "movie     bookings  guests  fee  average  occupancy  refunds  net\n"
+     "IT               1       1   10    10.00                   0   10\n"
+     "Zootopia         2       6  240    40.00                   0  240\n"
+     "total            3       7  250    35.71                   0  250\n",
      0,
      false,
      {}},
@@ -1244,7 +1244,7 @@ TEST_F(AdminFiles, ReportDrawsBarsToFitTheTerminal) {
   Output errors(said.get());
   AdminRun run{ticketPath(), out, errors, WriterSetup(), {}};
   ReportOptions options;
-  options.barColumns = 60;
+  options.barColumns = 80;
   ASSERT_EQ(reportTakings(run, options), 0);
   out.flush();
   std::vector<std::string> lines;
@@ -1257,7 +1257,7 @@ TEST_F(AdminFiles, ReportDrawsBarsToFitTheTerminal) {
   ASSERT_EQ(lines.size(), 4U);
   // Zootopia takes 240, the most: its bar fills what the table leaves.
   EXPECT_TRUE(lines[2].starts_with("Zootopia")) << lines[2];
-  EXPECT_EQ(printableWidth(lines[2]), 60U) << lines[2];
+  EXPECT_EQ(printableWidth(lines[2]), 80U) << lines[2];
   EXPECT_NE(lines[2].find("\u2588\u2588"), std::string::npos);
   // IT's takings are below nothing (-490): no bar at all.
   EXPECT_EQ(lines[1].find("\u2588"), std::string::npos) << lines[1];

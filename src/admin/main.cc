@@ -26,8 +26,8 @@ namespace {
 const std::map<std::string, Format> kFormats = {
     {"table", Format::table}, {"csv", Format::csv}, {"json", Format::json}};
 
-const std::vector<std::string> kReportFields = {"movie", "date",     "house",
-                                                "type",  "customer", "time"};
+const std::vector<std::string> kReportFields = {"movie",    "date", "house", "type",
+                                                "customer", "time", "user"};
 
 // The columns of the terminal on standard output, or 0 when it is none.
 std::size_t terminalColumns() {
@@ -330,11 +330,15 @@ int run(int argc, char** argv) {
   std::string to;
   std::string reportFormat = "table";
   CLI::App* report = app.add_subcommand("report", "bookings, guests and takings per group");
-  report->add_option("--by", by, "movie, date, house, type, customer or time")
+  bool sold = false;
+  report->add_option("--by", by, "movie, date, house, type, customer, time or user (who sold it)")
       ->check(CLI::IsMember(kReportFields))
       ->capture_default_str();
   report->add_option("--from", from, "only shows on or after this day, DD-MM-YYYY");
   report->add_option("--to", to, "only shows on or before this day, DD-MM-YYYY");
+  report->add_flag("--sold", sold,
+                   "by the day each booking was sold, from the journal: --by date groups, "
+                   "--from and --to pick by it");
   addFormat(report, reportFormat);
 
   HistoryOptions historyOptions;
@@ -488,7 +492,9 @@ int run(int argc, char** argv) {
   }
 
   ReportOptions options;
-  options.by = *fieldNamed(by);
+  options.byUser = by == "user";
+  options.by = options.byUser ? Field::movie : *fieldNamed(by);
+  options.sold = sold;
   options.how = kFormats.at(reportFormat);
   // An empty day given is no day either.
   const CLI::App* ranged = shows->parsed() ? shows : report;

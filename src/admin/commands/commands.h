@@ -77,6 +77,8 @@ int repairFile(const AdminRun& run, bool dryRun);
 
 struct ReportOptions {
   Field by = Field::movie;
+  bool byUser = false;               // group by the user who sold each booking instead
+  bool sold = false;                 // the day of sale in place of the show's, from the journal
   std::optional<std::int64_t> from;  // day numbers, inclusive
   std::optional<std::int64_t> to;
   Format how = Format::table;

@@ -12,11 +12,13 @@
 #include "admin/commands/commands.h"
 #include "admin/common/left_out.h"
 #include "admin/common/show_table.h"
+#include "admin/common/till.h"
 #include "admin/formats/csv.h"
 #include "admin/formats/json.h"
 #include "admin/formats/numbers.h"
 #include "admin/formats/table.h"
 #include "text/record_format.h"
+#include "tickets/journal.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ struct Totals {
   std::uint64_t bookings = 0;
   std::int64_t guests = 0;
   std::int64_t fee = 0;
+  TillAmounts till;         // what the journal adds: fees since cancelled, refunds
   std::uint64_t seats = 0;  // of the group's shows, each counted once
   bool unseated = false;    // a booking of the group is in no show with known seats
 };
@@ -74,19 +77,20 @@ std::vector<Group> ordered(const Groups& groups, Field by) {
 class Tally {
  public:
   // With `seats`, the seats of each group's shows are counted too.
-  Tally(const ReportOptions& options, const SeatsByHouse* seats)
-      : options_(options), seats_(seats), by_(static_cast<std::size_t>(options.by)) {}
+  // `till` places each booking in its group.
+  Tally(const ReportOptions& options, const SeatsByHouse* seats, Till& till)
+      : options_(options), seats_(seats), till_(till) {}
 
   void record(const RawRecord& r) {
     std::optional<std::int32_t> guests = plainInt32(r[Field::guests]);
     std::optional<std::int32_t> fee = plainInt32(r[Field::fee]);
-    std::optional<bool> within = withinDays(r[Field::date], options_.from, options_.to);
-    if (!guests || !fee || !within) {
+    const TillPlace place = till_.placeOf(r);
+    if (!guests || !fee || !place.within) {
       leftOut.add(r, [this](const RawRecord& kept) { return countable(kept); });
       return;
     }
-    if (!*within) return;
-    const std::uint32_t group = groups.numberOf(r.fields[by_]);
+    if (!*place.within) return;
+    const std::uint32_t group = groups.numberOf(place.group);
     Totals& sums = groups.totals[group];
     ++sums.bookings;
     sums.guests += *guests;
@@ -139,7 +143,7 @@ class Tally {
 
   const ReportOptions& options_;
   const SeatsByHouse* seats_;
-  std::size_t by_;
+  Till& till_;
   struct ShowGroup {
     std::uint32_t number = 0;            // the show's, in the order first met
     std::uint32_t firstGroup = 0;        // the group of its first booking
@@ -154,15 +158,17 @@ class Tally {
 };
 
 // The columns after the group's text, as every format names them.
-constexpr std::size_t kNumbers = 5;
-constexpr const char* kNumberNames[kNumbers] = {"bookings", "guests", "fee", "average",
-                                                "occupancy"};
+constexpr std::size_t kNumbers = 7;
+constexpr const char* kNumberNames[kNumbers] = {"bookings",  "guests",  "fee", "average",
+                                                "occupancy", "refunds", "net"};
 // The column of CSV and JSON that only the total fills: the bookings left out.
 constexpr const char* kLeftOutName = "left_out";
 
 // A group's numbers as texts: bookings, guests, fee; the fee per guest
 // with two decimals, and the guests as a percentage of the seats of its
-// shows, both rounded half up and empty where they cannot be told.
+// shows, both rounded half up and empty where they cannot be told; the
+// refunds, and the fees of the bookings sold in it (since cancelled or not)
+// less them.
 std::array<std::string, kNumbers> numbersOf(const Totals& t, bool seated) {
   std::string average;
   if (t.guests != 0) {
@@ -175,8 +181,13 @@ std::array<std::string, kNumbers> numbersOf(const Totals& t, bool seated) {
   }
   std::string percent;
   if (seated && !t.unseated && t.seats > 0) percent = decimal(occupancy(t.guests, t.seats));
-  return {std::to_string(t.bookings), std::to_string(t.guests), std::to_string(t.fee), average,
-          percent};
+  return {std::to_string(t.bookings),
+          std::to_string(t.guests),
+          std::to_string(t.fee),
+          average,
+          percent,
+          std::to_string(t.till.refunds),
+          std::to_string(t.fee + t.till.cancelledFees - t.till.refunds)};
 }
 
 std::vector<std::string_view> row(std::string_view key,
@@ -184,6 +195,31 @@ std::vector<std::string_view> row(std::string_view key,
   std::vector<std::string_view> cells = {key};
   cells.insert(cells.end(), numbers.begin(), numbers.end());
   return cells;
+}
+
+// Says which bookings were placed by no sale entry, and how they count;
+// the same in short for the total row, or empty.
+std::string tillNote(const AdminRun& run, const Till& till, const ReportOptions& options) {
+  if (till.badEntries() > 0) {
+    run.say(journalName(run.file) + ": " + std::to_string(till.badEntries()) +
+            (till.badEntries() == 1 ? " line" : " lines") +
+            " left out: not a journal entry this report can read");
+  }
+  if (!options.sold && !options.byUser) return {};
+  std::string note;
+  auto tell = [&](std::uint64_t n, const std::string& what, std::string_view group) {
+    if (n == 0) return;
+    const std::string where = options.byUser ? " under " + std::string(group)
+                              : n == 1       ? " under its show's day"
+                                             : " under their show's day";
+    run.say(std::to_string(n) + (n == 1 ? " booking " : " bookings ") + what +
+            (n == 1 ? " counts" : " count") + where);
+    note += (note.empty() ? "" : ", ") + std::to_string(n) + " " +
+            std::string(group.substr(1, group.size() - 2));
+  };
+  tell(till.beforeJournal(), "made before the journal", kBeforeJournal);
+  tell(till.notMatched(), "matching no sale entry of the journal", kNotMatched);
+  return note;
 }
 
 }  // namespace
@@ -196,26 +232,41 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
   // Without a house table no show is tracked: the report costs what it did.
   const SeatsByHouse seats(*houses);
   const bool seated = !houses->houses.empty();
-  Tally counted(options, seated ? &seats : nullptr);
+  Till till({options.by, options.sold, options.byUser, options.from, options.to});
+  if (const int error = till.read(run.file); error != 0 && error != ENOENT) {
+    run.say(journalName(run.file) + ": " + std::strerror(error));
+    return 2;
+  }
+  Tally counted(options, seated ? &seats : nullptr, till);
   RecordStream stream(fd.get());
   while (const RawRecord* r = stream.readRecord()) counted.record(*r);
   if (stream.failed()) return run.fileError(EIO);
+  for (const auto& [text, amounts] : till.amounts()) {
+    counted.groups.totals[counted.groups.numberOf(text)].till = amounts;
+  }
   const std::optional<std::uint64_t> allSeats = counted.allSeats();
   const std::string leftOutSaid =
       leftOutMessage(counted.leftOut, "guests or fee not a 32-bit integer in plain decimal",
                      options.from || options.to);
   if (!leftOutSaid.empty()) run.say(leftOutSaid);
+  const std::string unsold = tillNote(run, till, options);
 
   const std::vector<Group> order = ordered(counted.groups, options.by);
-  const std::string name = kFieldNames[static_cast<std::size_t>(options.by)];
+  const std::string name = options.byUser ? "user"
+                           : options.sold && options.by == Field::date
+                               ? "sold"
+                               : kFieldNames[static_cast<std::size_t>(options.by)];
   Totals all;
   for (const Group& g : order) {
     all.bookings += g.totals->bookings;
     all.guests += g.totals->guests;
     all.fee += g.totals->fee;
+    all.till.cancelledFees += g.totals->till.cancelledFees;
+    all.till.refunds += g.totals->till.refunds;
   }
   all.seats = allSeats.value_or(0);
   const std::array<std::string, kNumbers> sums = numbersOf(all, allSeats.has_value());
+  const std::string total = unsold.empty() ? "total" : "total (" + unsold + ")";
   // The total names the bookings left out in the output itself, where
   // whoever reads it sees them: a column of its own in CSV and JSON.
   const std::string leftOut = std::to_string(counted.leftOut.count);
@@ -229,7 +280,7 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
       for (const std::string& n : numbersOf(*g.totals, seated)) out << ',' << n;
       out << ",\r\n";
     }
-    out << "total";
+    writeCsvField(out, total);
     for (const std::string& n : sums) out << ',' << n;
     out << ',' << leftOut << "\r\n";
   } else if (options.how == Format::json) {
@@ -261,7 +312,7 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
       numbers.push_back(numbersOf(*g.totals, seated));
       table.measure(row(g.text, numbers.back()));
     }
-    table.measure(row("total", sums));
+    table.measure(row(total, sums));
     // Bars share out what the terminal has left beside the table.
     std::int64_t most = 0;
     for (const Group& g : order) most = std::max(most, g.totals->fee);
@@ -277,7 +328,7 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
       }
       table.print(out, row(order[i].text, numbers[i]), bar(eighths));
     }
-    table.print(out, row("total", sums), leftOutSaid);
+    table.print(out, row(total, sums), leftOutSaid);
   }
   return run.finish(0);
 }
