@@ -72,10 +72,14 @@ int waitStatus(pid_t pid) {
 
 class AdminRobustness : public ScratchDirTest {
  public:
+  // The journal that velvarin-admin's first change makes: no leftover.
+  static bool journal(const std::filesystem::directory_entry& entry) {
+    return entry.path().filename() == "ticket.txt.journal";
+  }
   std::size_t temporaryFiles() const {
     std::size_t n = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      n += entry.path().filename() != "ticket.txt" ? 1 : 0;
+      n += entry.path().filename() != "ticket.txt" && !journal(entry) ? 1 : 0;
     }
     return n;
   }
@@ -83,7 +87,9 @@ class AdminRobustness : public ScratchDirTest {
   std::string otherNames() const {
     std::string names;
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      if (entry.path().filename() != "ticket.txt") names += entry.path().filename().string() + " ";
+      if (entry.path().filename() != "ticket.txt" && !journal(entry)) {
+        names += entry.path().filename().string() + " ";
+      }
     }
     return names;
   }

@@ -90,6 +90,12 @@ void appendBookingJson(std::string& to, const std::array<std::string_view, kReco
     to += '"';
     to += kFieldNames[i];
     to += "\":";
+    // A field far longer than any velvarin stores is told by its length,
+    // so that an entry stays a line of a size that every tool reads.
+    if (fields[i].size() > kLongestJournalledField) {
+      to += "{\"bytes\":" + std::to_string(fields[i].size()) + '}';
+      continue;
+    }
     appendJsonValue(to, fields[i]);
   }
   to += '}';

@@ -30,6 +30,9 @@ void appendJsonString(std::string& to, std::string_view text);
 // Appends a field as stored as a JSON number where it reads back as the
 // same text, else as a string.
 void appendJsonValue(std::string& to, std::string_view text);
+// The longest field an entry holds as it is; a longer one (no booking that
+// velvarin or velvarin-admin stores has one) is given as {"bytes": N}.
+constexpr std::size_t kLongestJournalledField = 64 * 1024;
 // Appends a booking as a JSON object of its fields' texts as stored, keyed
 // by their names ("booking", "customer", ...).
 void appendBookingJson(std::string& to, const std::array<std::string_view, kRecordFields>& fields);

@@ -393,7 +393,7 @@ std::optional<std::uint64_t> checkJournal(const AdminRun& run, int& error) {
   // An entry is told once the next is read; a bad line at once.
   std::stable_sort(told.begin(), told.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  const std::string journal = journalName(run.file);
+  const std::string journal = journalOf(run.file);
   for (const auto& [line, message] : told) {
     run.out << journal << ':' << std::to_string(line) << ": " << message << '\n';
   }
@@ -431,7 +431,7 @@ int checkFile(const AdminRun& run, bool duplicates) {
   const std::optional<std::uint64_t> journalled = checkJournal(run, error);
   if (!journalled) {
     AdminRun about = run;
-    about.file = journalName(run.file);
+    about.file = journalOf(run.file);
     return about.fileError(error);
   }
   if (!leftovers.empty() || *archived > 0 || *journalled > 0) status = 1;

@@ -338,12 +338,12 @@ class History {
   }
 
   void bad(std::uint64_t line) {
-    run_.tellLine(journalName(run_.file), line, "not a journal entry");
+    run_.tellLine(journalOf(run_.file), line, "not a journal entry");
     if (bad_.count++ == 0) bad_.first = line;
   }
 
   void finish() {
-    std::string closing = badLinesText(bad_, journalName(run_.file));
+    std::string closing = badLinesText(bad_, journalOf(run_.file));
     if (!options_.refunds) {
       rows_.finish({}, closing);
       return;
@@ -501,7 +501,7 @@ int showHistory(const AdminRun& run, const HistoryOptions& options) {
   const int error = readJournal(
       run.file, [&](const JournalEntry& e) { history.entry(e); },
       [&](std::uint64_t line) { history.bad(line); });
-  const std::string journal = journalName(run.file);
+  const std::string journal = journalOf(run.file);
   if (error == ENOENT) {
     run.say(journal + ": no journal: velvarin-admin makes it at its first change of " + run.file +
             ", or 'velvarin-admin init' makes it empty");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "admin/commands/commands.h"
+#include "admin/common/journal_reader.h"
 #include "admin/common/left_out.h"
 #include "admin/common/show_table.h"
 #include "admin/common/till.h"
@@ -201,7 +202,7 @@ std::vector<std::string_view> row(std::string_view key,
 // the same in short for the total row, or empty.
 std::string tillNote(const AdminRun& run, const Till& till, const ReportOptions& options) {
   if (till.badEntries() > 0) {
-    run.say(journalName(run.file) + ": " + std::to_string(till.badEntries()) +
+    run.say(journalOf(run.file) + ": " + std::to_string(till.badEntries()) +
             (till.badEntries() == 1 ? " line" : " lines") +
             " left out: not a journal entry this report can read");
   }
@@ -234,7 +235,7 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
   const bool seated = !houses->houses.empty();
   Till till({options.by, options.sold, options.byUser, options.from, options.to});
   if (const int error = till.read(run.file); error != 0 && error != ENOENT) {
-    run.say(journalName(run.file) + ": " + std::strerror(error));
+    run.say(journalOf(run.file) + ": " + std::strerror(error));
     return 2;
   }
   Tally counted(options, seated ? &seats : nullptr, till);

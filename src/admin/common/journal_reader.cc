@@ -1,9 +1,11 @@
 #include "admin/common/journal_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -81,9 +83,24 @@ void tell(const HeldEntry& held, Made made, const std::function<void(const Journ
 
 }  // namespace
 
-int readJournal(const std::string& ticketFile, const std::function<void(const JournalEntry&)>& each,
+std::string journalOf(const std::string& ticketFile) {
+  struct stat st {};
+  if (lstat(ticketFile.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = realpath(ticketFile.c_str(), nullptr)) {
+      std::string path = real;
+      free(real);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own
+      return journalName(path);
+    }
+  }
+  return journalName(ticketFile);
+}
+
+int readJournal(const std::string& given, const std::function<void(const JournalEntry&)>& each,
                 const std::function<void(std::uint64_t line)>& bad) {
-  const UniqueFd fd(open(journalName(ticketFile).c_str(), O_RDONLY | O_CLOEXEC));
+  // The ticket file whose journal it is, where a link leads.
+  const std::string journal = journalOf(given);
+  const std::string ticketFile = journal.substr(0, journal.size() - journalName("").size());
+  const UniqueFd fd(open(journal.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.isOpen()) return errno;
   simdjson::ondemand::parser parser;
   std::optional<HeldEntry> held;

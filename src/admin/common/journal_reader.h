@@ -34,6 +34,10 @@ struct JournalEntry {
   const simdjson::padded_string* json = nullptr;
 };
 
+// The journal of the ticket file `ticketFile`, as its writers find it:
+// beside the file a link at that name leads to.
+std::string journalOf(const std::string& ticketFile);
+
 // Reads the journal of the ticket file `ticketFile` in one pass, calling
 // `each` for every entry, oldest first, and `bad` for each line that is no
 // entry (its line number). 0, ENOENT where there is no journal, or the
