@@ -230,7 +230,7 @@ def check_seating(admin, rng):
                 if key != "date":
                     assert same(cell, obj[key]), (key, cell, obj[key])
 
-        # report: the last two columns.
+        # report: average, occupancy, refunds and net (no journal: nothing refunded).
         groups = {}
         left_out = 0
         for r in records_read:
@@ -248,20 +248,21 @@ def check_seating(admin, rng):
                 g[2].add(key)
         rows = csv_rows(run("report", "--format", "csv"))
         assert rows[0] == ["movie", "bookings", "guests", "fee", "average", "occupancy",
-                           "left_out"]
+                           "refunds", "net", "left_out"]
         objects = json_rows(run("report", "--format", "json"))
         assert len(objects) == len(rows) - 1
         # The total, last, names the bookings left out; the groups leave it empty.
-        assert rows[-1][0] == "total" and rows[-1][6] == str(left_out), rows[-1]
+        assert rows[-1][0] == "total" and rows[-1][8] == str(left_out), rows[-1]
         assert objects[-1]["movie"] is None and objects[-1]["left_out"] == left_out, objects[-1]
-        assert sum(int(row[1]) for row in rows[1:-1]) == int(rows[-1][1])
+        for column in (1, 2, 3, 6, 7):
+            assert sum(int(row[column]) for row in rows[1:-1]) == int(rows[-1][column]), column
         for row, obj in zip(rows[1:-1], objects):
-            assert row[6] == "" and obj["left_out"] is None, (row, obj)
+            assert row[8] == "" and obj["left_out"] is None, (row, obj)
             guests, fee, shows_of, seated = groups[row[0].encode("utf-8", "surrogateescape")]
             average = cents(half_up(fee * 100, guests)) if guests else ""
             total = sum(seats[h] for _, _, h in shows_of)
             occupancy = str(half_up(guests * 100, total)) if seated else ""
-            assert row[4:6] == [average, occupancy], (row, average, occupancy)
+            assert row[4:8] == [average, occupancy, "0", str(fee)], (row, average, occupancy)
             assert obj["average"] == (float(average) if average else None), obj
             assert obj["occupancy"] == (int(occupancy) if occupancy else None), obj
             assert (obj["refunds"], obj["net"]) == (0, fee), obj

@@ -303,9 +303,9 @@ const Case kCases[] = {
          booking("F", "01-01-2026", "1000", "3", "1", "-1"),
      {},
      {"report", "--format", "csv"},
-     "movie,bookings,guests,fee,average,occupancy,left_out\r\n"
-     "A,1,2,25,12.50,,\r\nB,1,8,1,0.13,,\r\nC,1,3,2,0.67,,\r\nD,1,0,50,,,\r\nE,1,8,-1,-0.12,,\r\n"
-     "F,1,3,-1,-0.33,,\r\ntotal,6,24,76,3.17,,0\r\n",
+     "movie,bookings,guests,fee,average,occupancy,refunds,net,left_out\r\n"
+     "A,1,2,25,12.50,,0,25,\r\nB,1,8,1,0.13,,0,1,\r\nC,1,3,2,0.67,,0,2,\r\nD,1,0,50,,,0,50,\r\n"
+     "E,1,8,-1,-0.12,,0,-1,\r\nF,1,3,-1,-0.33,,0,-1,\r\ntotal,6,24,76,3.17,,0,76,0\r\n",
      "",
      0},
     // A fee beyond 32 bits, with a sign or a leading zero is left out; "-0"
@@ -318,8 +318,9 @@ const Case kCases[] = {
          booking("A", "01-01-2026", "1000", "1", "1", "2147483647"),
      {},
      {"report", "--format", "csv"},
-     "movie,bookings,guests,fee,average,occupancy,left_out\r\nA,2,2,2147483647,1073741823.50,,\r\n"
-     "total,2,2,2147483647,1073741823.50,,3\r\n",
+     "movie,bookings,guests,fee,average,occupancy,refunds,net,left_out\r\n"
+     "A,2,2,2147483647,1073741823.50,,0,2147483647,\r\n"
+     "total,2,2,2147483647,1073741823.50,,0,2147483647,3\r\n",
      "velvarin-admin: 3 bookings left out: guests or fee not a 32-bit integer in plain decimal\n",
      0},
     // IT plays twice in house 1 (8 seats) and shares a show of house 3
@@ -333,11 +334,11 @@ const Case kCases[] = {
      kHouses,
      {"report", "--format", "json"},
      "{\"movie\":\"IT\",\"bookings\":4,\"guests\":10,\"fee\":40,\"average\":4.00,"
-     "\"occupancy\":9,\"left_out\":null}\n"
+     "\"occupancy\":9,\"refunds\":0,\"net\":40,\"left_out\":null}\n"
      "{\"movie\":\"Zootopia\",\"bookings\":2,\"guests\":8,\"fee\":20,\"average\":2.50,"
-     "\"occupancy\":null,\"left_out\":null}\n"
+     "\"occupancy\":null,\"refunds\":0,\"net\":20,\"left_out\":null}\n"
      "{\"movie\":null,\"bookings\":6,\"guests\":18,\"fee\":60,\"average\":3.33,"
-     "\"occupancy\":null,\"left_out\":0}\n",
+     "\"occupancy\":null,\"refunds\":0,\"net\":60,\"left_out\":0}\n",
      "",
      0},
     {"ReportTotalCountsEachShowOnce",

@@ -356,9 +356,10 @@ const Case kCases[] = {
     {"ReportByDateGoesByTheCalendar",
      kThree + "1\nA\nIT\n31-12-2025\n1000\n1\n1\nT\n5\n\n2\nA\nIT\nsoon\n1000\n1\n1\nT\n5\n\n",
      {"report", "--by", "date", "--format", "csv"},
-     "date,bookings,guests,fee,average,occupancy,left_out\r\n31-12-2025,1,1,5,5.00,,\r\n"
-     "01-01-2026,1,1,10,10.00,,\r\n24-12-2026,1,2,150,75.00,,\r\n25-12-2026,1,4,90,22.50,,\r\n"
-     "soon,1,1,5,5.00,,\r\ntotal,5,9,260,28.89,,0\r\n",
+     "date,bookings,guests,fee,average,occupancy,refunds,net,left_out\r\n"
+     "31-12-2025,1,1,5,5.00,,0,5,\r\n01-01-2026,1,1,10,10.00,,0,10,\r\n"
+     "24-12-2026,1,2,150,75.00,,0,150,\r\n25-12-2026,1,4,90,22.50,,0,90,\r\n"
+     "soon,1,1,5,5.00,,0,5,\r\ntotal,5,9,260,28.89,,0,260,0\r\n",
      0,
      false,
      {}},
@@ -366,13 +367,13 @@ const Case kCases[] = {
      kThree + "1\nA\nIT\n31-12-2025\n1000\n1\n10\nT\n5\n\n",
      {"report", "--by", "house", "--format", "json"},
      "{\"house\":1,\"bookings\":1,\"guests\":1,\"fee\":10,\"average\":10.00,\"occupancy\":null,"
-     "\"left_out\":null}\n"
+     "\"refunds\":0,\"net\":10,\"left_out\":null}\n"
      "{\"house\":3,\"bookings\":2,\"guests\":6,\"fee\":240,\"average\":40.00,\"occupancy\":null,"
-     "\"left_out\":null}\n"
+     "\"refunds\":0,\"net\":240,\"left_out\":null}\n"
      "{\"house\":10,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null,"
-     "\"left_out\":null}\n"
+     "\"refunds\":0,\"net\":5,\"left_out\":null}\n"
      "{\"house\":null,\"bookings\":4,\"guests\":8,\"fee\":255,\"average\":31.88,"
-     "\"occupancy\":null,\"left_out\":0}\n",
+     "\"occupancy\":null,\"refunds\":0,\"net\":255,\"left_out\":0}\n",
      0,
      false,
      {}},
@@ -383,23 +384,23 @@ const Case kCases[] = {
      "3\nA\nIT\n01-01-2026\n1000\n4\n007\nT\n1\n\n4\nA\nIT\n01-01-2026\n1000\n8\n7\nT\n1\n\n",
      {"report", "--by", "house", "--format", "json"},
      "{\"house\":\"-0\",\"bookings\":1,\"guests\":2,\"fee\":0,\"average\":0.00,"
-     "\"occupancy\":null,\"left_out\":null}\n"
+     "\"occupancy\":null,\"refunds\":0,\"net\":0,\"left_out\":null}\n"
      "{\"house\":0,\"bookings\":1,\"guests\":1,\"fee\":5,\"average\":5.00,\"occupancy\":null,"
-     "\"left_out\":null}\n"
+     "\"refunds\":0,\"net\":5,\"left_out\":null}\n"
      "{\"house\":7,\"bookings\":1,\"guests\":8,\"fee\":1,\"average\":0.13,\"occupancy\":null,"
-     "\"left_out\":null}\n"
+     "\"refunds\":0,\"net\":1,\"left_out\":null}\n"
      "{\"house\":\"007\",\"bookings\":1,\"guests\":4,\"fee\":1,\"average\":0.25,"
-     "\"occupancy\":null,\"left_out\":null}\n"
+     "\"occupancy\":null,\"refunds\":0,\"net\":1,\"left_out\":null}\n"
      "{\"house\":null,\"bookings\":4,\"guests\":15,\"fee\":7,\"average\":0.47,"
-     "\"occupancy\":null,\"left_out\":0}\n",
+     "\"occupancy\":null,\"refunds\":0,\"net\":7,\"left_out\":0}\n",
      0,
      false,
      {}},
     {"ReportWithinDatesLeavesOutWhatItCannotCount",
      kThree + "1\nA\nIT\nsoon\n1000\n1\n1\nT\n5\n\n2\nA\nIT\n24-12-2026\n1000\n1\n1\nT\nfree\n\n",
      {"report", "--from", "24-12-2026", "--to", "24-12-2026", "--format", "csv"},
-     "movie,bookings,guests,fee,average,occupancy,left_out\r\nZootopia,1,2,150,75.00,,\r\n"
-     "total,1,2,150,75.00,,2\r\n",
+     "movie,bookings,guests,fee,average,occupancy,refunds,net,left_out\r\n"
+     "Zootopia,1,2,150,75.00,,0,150,\r\ntotal,1,2,150,75.00,,0,150,2\r\n",
      0,
      true,
      {}},
@@ -408,11 +409,12 @@ const Case kCases[] = {
     {"ReportTableNamesWhatItLeavesOutInItsTotal",
      kThree + "1\nA\nIT\n01-01-2026\n1000\n1\n1\nT\nfree\n\n",
      {"report"},
-     "movie     bookings  guests  fee  average  occupancy\n"
-     "IT               1       1   10    10.00\n"
-     "Zootopia         2       6  240    40.00\n"
-     "total            3       7  250    35.71             1 booking left out: guests or fee not a "
-     "32-bit integer in plain decimal\n",
+     "movie     bookings  guests  fee  average  occupancy  refunds  net\n"
+     "IT               1       1   10    10.00                   0   10\n"
+     "Zootopia         2       6  240    40.00                   0  240\n"
+     "total            3       7  250    35.71                   0  250  1 booking left out: "
+     "guests "
+     "or fee not a 32-bit integer in plain decimal\n",
      0,
      true,
      {}},
@@ -484,7 +486,10 @@ TEST_F(AdminFiles, RewriteKeepsALinkAndThePermissions) {
   EXPECT_EQ(readFile("data/real.txt"), kAda + kJo);
   EXPECT_EQ(std::filesystem::status(path("data/real.txt")).permissions(),
             std::filesystem::perms(0640));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("data")), {}), 1);
+  // The journal is made beside the file the link leads to, where the
+  // writers lock, and nothing else is left.
+  EXPECT_TRUE(std::filesystem::exists(path("data/real.txt.journal")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("data")), {}), 2);
 }
 
 TEST_F(AdminFiles, LeftoverTemporaryFileIsClearedByTheNextRewrite) {
@@ -1087,6 +1092,8 @@ TEST_F(AdminFiles, AmendWarnsOfANumberInUseAndDryRunChangesNothing) {
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(readFile("ticket.txt"), c.after);
+    // Nothing beside the file but the journal its first amend made.
+    std::filesystem::remove(path("ticket.txt.journal"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
   }
 }

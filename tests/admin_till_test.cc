@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::string kCsvHeader = "bookings,guests,fee,average,occupancy,refunds,net\r\n";
+const std::string kCsvHeader = "bookings,guests,fee,average,occupancy,refunds,net,left_out\r\n";
 
 // A booking of the ticket file as the journal holds it.
 std::string json(const std::string& booking) {
@@ -112,25 +112,30 @@ TEST_F(Till, GroupsAndPicksByTheSaleAndItsUser) {
   expect({
       {"by user",
        {"report", "--by", "user", "--format", "csv"},
-       "user," + kCsvHeader + "alice,2,5,180,36.00,,0,180\r\nbob,1,1,10,10.00,,0,10\r\n"},
+       "user," + kCsvHeader +
+           "alice,2,5,180,36.00,,0,180,\r\nbob,1,1,10,10.00,,0,10,\r\n"
+           "total,3,6,190,31.67,,0,190,0\r\n"},
       {"by the day of sale",
        {"report", "--sold", "--by", "date", "--format", "csv"},
        "sold," + kCsvHeader +
-           "20-12-2026,2,3,160,53.33,,0,160\r\n21-12-2026,1,3,30,10.00,,0,30\r\n"},
+           "20-12-2026,2,3,160,53.33,,0,160,\r\n21-12-2026,1,3,30,10.00,,0,30,\r\n"
+           "total,3,6,190,31.67,,0,190,0\r\n"},
       {"sold on a day, by movie",
        {"report", "--sold", "--from", "21-12-2026", "--to", "21-12-2026", "--format", "csv"},
-       "movie," + kCsvHeader + "IT,1,3,30,10.00,,0,30\r\n"},
+       "movie," + kCsvHeader + "IT,1,3,30,10.00,,0,30,\r\ntotal,1,3,30,10.00,,0,30,0\r\n"},
       // Without --sold the days are the shows'.
       {"shows of a day",
        {"report", "--from", "24-12-2026", "--to", "24-12-2026", "--format", "csv"},
-       "movie," + kCsvHeader + "Zootopia,1,2,150,75.00,,0,150\r\n"},
+       "movie," + kCsvHeader +
+           "Zootopia,1,2,150,75.00,,0,150,\r\ntotal,1,2,150,75.00,,0,150,0\r\n"},
   });
   // The day of sale is the local calendar's: 15:00 UTC is the next day ten
   // hours east.
   const ProgramRun east = report({"report", "--sold", "--by", "date", "--format", "csv"}, "UTC-10");
   EXPECT_EQ(east.output,
             "sold," + kCsvHeader +
-                "20-12-2026,1,2,150,75.00,,0,150\r\n21-12-2026,2,4,40,10.00,,0,40\r\n");
+                "20-12-2026,1,2,150,75.00,,0,150,\r\n21-12-2026,2,4,40,10.00,,0,40,\r\n"
+                "total,3,6,190,31.67,,0,190,0\r\n");
 }
 
 // carol cancels Bob on the 22nd and gives back 4 of his 10; dave restores
@@ -142,23 +147,28 @@ TEST_F(Till, RefundsFallToTheirDayAndUserAndTheirBookingsGroup) {
   expect({
       {"by movie",
        {"report", "--format", "csv"},
-       "movie," + kCsvHeader + "IT,1,3,30,10.00,,4,36\r\nZootopia,1,2,150,75.00,,0,150\r\n"},
+       "movie," + kCsvHeader +
+           "IT,1,3,30,10.00,,4,36,\r\nZootopia,1,2,150,75.00,,0,150,\r\n"
+           "total,2,5,180,36.00,,4,186,0\r\n"},
       {"by user",
        {"report", "--by", "user", "--format", "csv"},
        "user," + kCsvHeader +
-           "alice,2,5,180,36.00,,0,180\r\nbob,0,0,0,,,0,10\r\ncarol,0,0,0,,,4,-4\r\n"},
+           "alice,2,5,180,36.00,,0,180,\r\nbob,0,0,0,,,0,10,\r\ncarol,0,0,0,,,4,-4,\r\n"
+           "total,2,5,180,36.00,,4,186,0\r\n"},
       {"by the day of sale",
        {"report", "--sold", "--by", "date", "--format", "csv"},
        "sold," + kCsvHeader +
-           "20-12-2026,1,2,150,75.00,,0,160\r\n21-12-2026,1,3,30,10.00,,0,30\r\n"
-           "22-12-2026,0,0,0,,,4,-4\r\n"},
+           "20-12-2026,1,2,150,75.00,,0,160,\r\n21-12-2026,1,3,30,10.00,,0,30,\r\n"
+           "22-12-2026,0,0,0,,,4,-4,\r\ntotal,2,5,180,36.00,,4,186,0\r\n"},
       {"refunded on a day",
        {"report", "--sold", "--from", "22-12-2026", "--format", "csv"},
-       "movie," + kCsvHeader + "IT,0,0,0,,,4,-4\r\n"},
+       "movie," + kCsvHeader + "IT,0,0,0,,,4,-4,\r\ntotal,0,0,0,,,4,-4,0\r\n"},
       {"Bob's show",
        {"report", "--from", "01-01-2026", "--to", "01-01-2026", "--format", "json"},
        "{\"movie\":\"IT\",\"bookings\":0,\"guests\":0,\"fee\":0,\"average\":null,"
-       "\"occupancy\":null,\"refunds\":4,\"net\":6}\n"},
+       "\"occupancy\":null,\"refunds\":4,\"net\":6,\"left_out\":null}\n"
+       "{\"movie\":null,\"bookings\":0,\"guests\":0,\"fee\":0,\"average\":null,"
+       "\"occupancy\":null,\"refunds\":4,\"net\":6,\"left_out\":0}\n"},
       {"table",
        {"report", "--by", "user"},
        "user   bookings  guests  fee  average  occupancy  refunds  net\n"
@@ -173,18 +183,21 @@ TEST_F(Till, RefundsFallToTheirDayAndUserAndTheirBookingsGroup) {
   expect({
       {"by movie",
        {"report", "--format", "csv"},
-       "movie," + kCsvHeader + "IT,2,4,40,10.00,,0,40\r\nZootopia,1,2,150,75.00,,0,150\r\n"},
+       "movie," + kCsvHeader +
+           "IT,2,4,40,10.00,,0,40,\r\nZootopia,1,2,150,75.00,,0,150,\r\n"
+           "total,3,6,190,31.67,,0,190,0\r\n"},
       // Bob stays bob's sale of the 20th, counted once.
       {"by user",
        {"report", "--by", "user", "--format", "csv"},
        "user," + kCsvHeader +
-           "alice,2,5,180,36.00,,0,180\r\nbob,1,1,10,10.00,,0,10\r\ncarol,0,0,0,,,4,-4\r\n"
-           "dave,0,0,0,,,-4,4\r\n"},
+           "alice,2,5,180,36.00,,0,180,\r\nbob,1,1,10,10.00,,0,10,\r\ncarol,0,0,0,,,4,-4,\r\n"
+           "dave,0,0,0,,,-4,4,\r\ntotal,3,6,190,31.67,,0,190,0\r\n"},
       {"by the day of sale",
        {"report", "--sold", "--by", "date", "--format", "csv"},
        "sold," + kCsvHeader +
-           "20-12-2026,2,3,160,53.33,,0,160\r\n21-12-2026,1,3,30,10.00,,0,30\r\n"
-           "22-12-2026,0,0,0,,,4,-4\r\n23-12-2026,0,0,0,,,-4,4\r\n"},
+           "20-12-2026,2,3,160,53.33,,0,160,\r\n21-12-2026,1,3,30,10.00,,0,30,\r\n"
+           "22-12-2026,0,0,0,,,4,-4,\r\n23-12-2026,0,0,0,,,-4,4,\r\n"
+           "total,3,6,190,31.67,,0,190,0\r\n"},
   });
 }
 
@@ -197,9 +210,10 @@ TEST_F(Till, ChangesNotMadeCountForNothing) {
     if (!last) entries.push_back({"2026-12-22T13:00:00Z", "carol", "sale", sale(kJo)});
     write(kAda + kBob + kCy + (last ? "" : kJo), entries);
     const ProgramRun run = report({"report", "--by", "user", "--format", "csv"});
-    EXPECT_EQ(run.output, "user," + kCsvHeader +
-                              "alice,2,5,180,36.00,,0,180\r\nbob,1,1,10,10.00,,0,10\r\n" +
-                              (last ? "" : "carol,1,4,90,22.50,,0,90\r\n"))
+    EXPECT_EQ(run.output,
+              "user," + kCsvHeader + "alice,2,5,180,36.00,,0,180,\r\nbob,1,1,10,10.00,,0,10,\r\n" +
+                  (last ? "total,3,6,190,31.67,,0,190,0\r\n"
+                        : "carol,1,4,90,22.50,,0,90,\r\ntotal,4,10,280,28.00,,0,280,0\r\n"))
         << last;
   }
 }
@@ -213,7 +227,8 @@ TEST_F(Till, IdenticalBookingsMatchTheirSalesInOrder) {
   const ProgramRun run = report({"report", "--by", "user", "--format", "csv"});
   EXPECT_EQ(run.output,
             "user," + kCsvHeader +
-                "alice,0,0,0,,,0,10\r\nbob,1,1,10,10.00,,0,10\r\ncarol,0,0,0,,,10,-10\r\n");
+                "alice,0,0,0,,,0,10,\r\nbob,1,1,10,10.00,,0,10,\r\ncarol,0,0,0,,,10,-10,\r\n"
+                "total,1,1,10,10.00,,10,10,0\r\n");
 }
 
 // Ada was there before the journal; Cy was changed by hand after his sale,
@@ -240,9 +255,11 @@ TEST_F(Till, SaysWhatNoSaleEntryPlaces) {
             "entry)\n");
   // With --sold both count under their show's day.
   run = report({"report", "--sold", "--by", "date", "--format", "csv"});
-  EXPECT_EQ(run.output, "sold," + kCsvHeader +
-                            "02-01-2026,1,3,30,10.00,,0,30\r\n20-12-2026,1,1,10,10.00,,0,10\r\n"
-                            "24-12-2026,1,2,150,75.00,,0,150\r\n");
+  EXPECT_EQ(run.output,
+            "sold," + kCsvHeader +
+                "02-01-2026,1,3,30,10.00,,0,30,\r\n20-12-2026,1,1,10,10.00,,0,10,\r\n"
+                "24-12-2026,1,2,150,75.00,,0,150,\r\n"
+                "\"total (1 before the journal, 1 no sale entry)\",3,6,190,31.67,,0,190,0\r\n");
   EXPECT_EQ(run.errors,
             "velvarin-admin: 1 booking made before the journal counts under its show's day\n"
             "velvarin-admin: 1 booking matching no sale entry of the journal counts under its "
@@ -250,12 +267,15 @@ TEST_F(Till, SaysWhatNoSaleEntryPlaces) {
   // Without a journal every booking was made before it.
   std::filesystem::remove(path("ticket.txt.journal"));
   run = report({"report", "--by", "user", "--format", "csv"});
-  EXPECT_EQ(run.output, "user," + kCsvHeader + "(before the journal),3,6,190,31.67,,0,190\r\n");
+  EXPECT_EQ(run.output, "user," + kCsvHeader +
+                            "(before the journal),3,6,190,31.67,,0,190,\r\n"
+                            "total (3 before the journal),3,6,190,31.67,,0,190,0\r\n");
   // A line that is no entry is named, and the rest counted.
   write(kBob, {kSales[1]});
   writeFile("ticket.txt.journal", "not json\n" + *readFile("ticket.txt.journal"));
   run = report({"report", "--by", "user", "--format", "csv"});
-  EXPECT_EQ(run.output, "user," + kCsvHeader + "bob,1,1,10,10.00,,0,10\r\n");
+  EXPECT_EQ(run.output,
+            "user," + kCsvHeader + "bob,1,1,10,10.00,,0,10,\r\ntotal,1,1,10,10.00,,0,10,0\r\n");
   EXPECT_EQ(run.errors,
             "velvarin-admin: ticket.txt.journal: 1 line left out: not a journal entry this report "
             "can read\n");
@@ -268,13 +288,14 @@ TEST_F(Till, FollowsVelvarinAdminsOwnChanges) {
   ASSERT_EQ(report({"amend", "42", "fee=100"}).status, 0);
   ASSERT_EQ(report({"cancel", "7"}).status, 0);
   ProgramRun run = report({"report", "--format", "csv"});
-  EXPECT_EQ(run.output,
-            "movie," + kCsvHeader + "IT,0,0,0,,,10,0\r\nZootopia,1,2,100,50.00,,0,100\r\n");
+  EXPECT_EQ(run.output, "movie," + kCsvHeader +
+                            "IT,0,0,0,,,10,0,\r\nZootopia,1,2,100,50.00,,0,100,\r\n"
+                            "total,1,2,100,50.00,,10,100,0\r\n");
   run = report({"report", "--by", "user", "--format", "csv"});
   const std::string me = getpwuid(getuid())->pw_name;
-  EXPECT_NE(run.output.find("\nalice,1,2,100,50.00,,0,100\r\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("\nbob,0,0,0,,,0,10\r\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("\n" + me + ",0,0,0,,,10,-10\r\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nalice,1,2,100,50.00,,0,100,\r\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nbob,0,0,0,,,0,10,\r\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\n" + me + ",0,0,0,,,10,-10,\r\n"), std::string::npos) << run.output;
   EXPECT_EQ(run.errors, "");
 }
 
