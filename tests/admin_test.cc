@@ -443,11 +443,10 @@ TEST_P(Commands, BehaveByteForByte) {
   std::optional<std::string> before;
   if (c.file != "<none>") before = c.file;
   EXPECT_EQ(readFile("ticket.txt"), c.after ? c.after : before);
-  // Nothing is left beside the ticket file.
+  // Nothing is left beside the ticket file but the journal of a change.
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-    (void)entry;
-    ++files;
+    files += entry.path().filename() != "ticket.txt.journal" ? 1 : 0;
   }
   EXPECT_EQ(files, c.file == "<none>" ? 0U : 1U);
 }
