@@ -4,11 +4,11 @@ _velvarin_admin() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="list find cancel amend close open check repair edit archive report houses shows"
+  local commands="list find cancel amend restore close open check repair edit archive report houses shows"
   local command="" word
   for word in "${words[@]:1:cword-1}"; do
     case $word in
-      list | find | cancel | amend | close | open | check | repair | edit | archive | report | houses | shows) command=$word && break ;;
+      list | find | cancel | amend | restore | close | open | check | repair | edit | archive | report | houses | shows) command=$word && break ;;
     esac
   done
 
@@ -37,6 +37,7 @@ _velvarin_admin() {
     find) options="--format --help" ;;
     cancel) options="--line --all --show --close --dry-run --format --help" ;;
     amend) options="--line --dry-run --force --format --help" ;;
+    restore) options="--format --help" ;;
     close | open) options="--help" ;;
     check) options="--duplicates --help" ;;
     repair) options="--dry-run --help" ;;

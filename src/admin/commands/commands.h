@@ -95,4 +95,9 @@ struct ShowsOptions {
 // shows: bookings, guests and free seats per show.
 int listShows(const AdminRun& run, const ShowsOptions& options);
 
+// restore: undoes the cancel or amend of journal entry `id`, under the
+// rules a sale keeps, and journals itself; 1 when it is refused, nothing
+// changed.
+int restoreEntry(const AdminRun& run, std::uint64_t id, Format how);
+
 #endif  // VELVARIN_ADMIN_COMMANDS_COMMANDS_H_
