@@ -366,7 +366,8 @@ TEST_F(Restore, RulesAreAskedAgainUnderTheLock) {
        {"cancel", "7"},
        "7\nEve\nIT\n01-01-2026\n1000\n1\n2\nVIP\n10\n\n",
        "velvarin-admin: booking 7: its number is taken by the booking at " + ticketPath() +
-           ":21\n"},
+           ":21\n"
+           "velvarin-admin: entry 1 was not restored: nothing was changed\n"},
       {"SeatsOfAnAmend",
        {"amend", "7", "house=2"},
        "9\nEve\nIT\n01-01-2026\n1000\n1\n1\nVIP\n10\n\n",

@@ -412,7 +412,10 @@ int restoreCancel(const AdminRun& run, std::uint64_t id, const Restorable& entry
     }
   }
   if (status != 0) {
-    if (offsets.empty()) return status;
+    if (offsets.empty()) {
+      if (status == 1) run.say(named + " was not restored: nothing was changed");
+      return status;
+    }
     run.say(std::to_string(offsets.size()) + " of the " + std::to_string(bookings.size()) +
             " bookings of " + named + " were restored; the rest were not");
   }
