@@ -2,6 +2,7 @@
 // rules a sale keeps, and journals itself as a restore of that entry.
 #include <fcntl.h>
 #include <simdjson.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -144,7 +145,8 @@ struct InFile {
 // reading failed.
 std::optional<std::vector<InFile>> lookUp(int fd, const std::vector<const Fields*>& bookings,
                                           std::uint64_t skipped,
-                                          const std::vector<std::uint64_t>& own = {}) {
+                                          const std::vector<std::uint64_t>& own = {},
+                                          std::uint64_t* readTo = nullptr) {
   std::vector<InFile> found(bookings.size());
   std::unordered_map<std::string_view, std::vector<std::size_t>> byNumber;
   std::vector<std::pair<ShowKey, std::vector<std::size_t>>> byShow;
@@ -177,7 +179,71 @@ std::optional<std::vector<InFile>> lookUp(int fd, const std::vector<const Fields
     }
   }
   if (stream.failed()) return std::nullopt;
+  if (readTo != nullptr) *readTo = stream.size();
   return found;
+}
+
+// The file open for reading, or not open where there is none yet; false,
+// and said, when it cannot be read.
+bool openIfThere(const AdminRun& run, UniqueFd& fd) {
+  fd = UniqueFd(open(run.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.isOpen() || errno == ENOENT) return true;
+  (void)run.fileError(errno);
+  return false;
+}
+
+// What the bookings of a cancel still to be put back meet in the file, and
+// the file as it was read: a look under the lock that finds it so, but for
+// the bookings put back since, need not read it again.
+struct Looked {
+  std::vector<InFile> inFile;
+  std::vector<std::int64_t> before;  // the seats of its show that those put back before it take
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::uint64_t size = 0;  // the bytes read; then where the last booking put back ends
+};
+
+// Looks at the file for the bookings from `from` on, those at `own` being
+// put back already; false if it cannot be read.
+bool lookAt(const AdminRun& run, const std::vector<Fields>& bookings, std::size_t from,
+            const std::vector<std::uint64_t>& own, Looked& looked) {
+  UniqueFd fd;
+  if (!openIfThere(run, fd)) return false;
+  struct stat st {};
+  if (fd.isOpen() && fstat(fd.get(), &st) != 0) return false;
+  std::vector<const Fields*> rest;
+  rest.reserve(bookings.size() - from);
+  for (std::size_t k = from; k < bookings.size(); ++k) rest.push_back(&bookings[k]);
+  const std::optional<std::vector<InFile>> found =
+      lookUp(fd.isOpen() ? fd.get() : -1, rest, 0, own, &looked.size);
+  if (!found) return false;
+  looked.exists = fd.isOpen();
+  looked.dev = st.st_dev;
+  looked.ino = st.st_ino;
+  looked.inFile.resize(bookings.size());
+  looked.before.assign(bookings.size(), 0);
+  std::vector<std::pair<ShowKey, std::int64_t>> taken;
+  for (std::size_t k = from; k < bookings.size(); ++k) {
+    looked.inFile[k] = (*found)[k - from];
+    const auto f = [&](Field which) { return bookings[k][static_cast<std::size_t>(which)]; };
+    const std::optional<ShowKey> show = showKeyOf(f(Field::date), f(Field::time), f(Field::house));
+    if (!show) continue;
+    auto same =
+        std::find_if(taken.begin(), taken.end(), [&](const auto& t) { return t.first == *show; });
+    if (same == taken.end()) same = taken.insert(taken.end(), {*show, 0});
+    looked.before[k] = same->second;
+    same->second += seatsTaken(f(Field::guests));
+  }
+  return true;
+}
+
+// Whether the file open at `fd` (not open: missing) is as `looked` last saw it.
+bool unchanged(int fd, const Looked& looked) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) return fd < 0 && !looked.exists;
+  return looked.exists && st.st_dev == looked.dev && st.st_ino == looked.ino &&
+         static_cast<std::uint64_t>(st.st_size) == looked.size;
 }
 
 // What a booking put back is held to.
@@ -233,15 +299,6 @@ std::string refusalOf(const AdminRun& run, const HouseTable& houses, const Field
            (left == 1 ? " seat" : " seats") + " left for " + showText;
   }
   return {};
-}
-
-// The file open for reading, or not open where there is none yet; false,
-// and said, when it cannot be read.
-bool openIfThere(const AdminRun& run, UniqueFd& fd) {
-  fd = UniqueFd(open(run.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.isOpen() || errno == ENOENT) return true;
-  (void)run.fileError(errno);
-  return false;
 }
 
 // The booking as the console's record, which stores it byte for byte as
@@ -345,26 +402,11 @@ int restoreCancel(const AdminRun& run, std::uint64_t id, const Restorable& entry
   if (!houses) return 2;
   // All are looked at first, each after those before it, so that none is
   // put back where another would be refused.
-  std::vector<const Fields*> all;
-  all.reserve(bookings.size());
-  for (const Fields& b : bookings) all.push_back(&b);
-  UniqueFd fd;
-  if (!openIfThere(run, fd)) return 2;
-  const std::optional<std::vector<InFile>> now = lookUp(fd.isOpen() ? fd.get() : -1, all, 0);
-  if (!now) return run.fileError(EIO);
-  fd.reset();
+  Looked looked;
+  if (!lookAt(run, bookings, 0, {}, looked)) return run.fileError(EIO);
   for (std::size_t i = 0; i < bookings.size(); ++i) {
-    std::int64_t before = 0;
-    for (std::size_t j = 0; j < i; ++j) {
-      const auto f = [&](std::size_t k, Field which) {
-        return bookings[k][static_cast<std::size_t>(which)];
-      };
-      if (showKeyOf(f(j, Field::date), f(j, Field::time), f(j, Field::house)) ==
-          showKeyOf(f(i, Field::date), f(i, Field::time), f(i, Field::house))) {
-        before += seatsTaken(f(j, Field::guests));
-      }
-    }
-    if (std::string why = refusalOf(run, *houses, bookings[i], (*now)[i], before, {});
+    if (std::string why =
+            refusalOf(run, *houses, bookings[i], looked.inFile[i], looked.before[i], {});
         !why.empty()) {
       run.say(why);
       refused = true;
@@ -385,14 +427,12 @@ int restoreCancel(const AdminRun& run, std::uint64_t id, const Restorable& entry
     WriterSetup setup = run.writer;
     setup.mayAppend = [&] {
       UniqueFd locked;
-      if (!openIfThere(run, locked)) {
+      if (!openIfThere(run, locked) || (!unchanged(locked.isOpen() ? locked.get() : -1, looked) &&
+                                        !lookAt(run, bookings, i, offsets, looked))) {
         why = "booking " + b[0] + ": the file could not be read";
         return false;
       }
-      const std::optional<std::vector<InFile>> held =
-          lookUp(locked.isOpen() ? locked.get() : -1, {&b}, 0, offsets);
-      why = held ? refusalOf(run, *houses, b, held->front(), 0, {})
-                 : "booking " + b[0] + ": the file could not be read";
+      why = refusalOf(run, *houses, b, looked.inFile[i], looked.before[i], {});
       return why.empty();
     };
     const JournalNote note = adminEntry("restore", [&](std::uint64_t at) {
@@ -409,6 +449,9 @@ int restoreCancel(const AdminRun& run, std::uint64_t id, const Restorable& entry
       status = run.fileError(stored);
     } else {
       offsets.push_back(offset);
+      // Under the lock the file ended there: unless another writer comes
+      // before the next booking's look, that need not read it again.
+      looked.size = offset + formatRecord(records[i]).size();
     }
   }
   if (status != 0) {
