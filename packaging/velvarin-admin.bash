@@ -4,11 +4,11 @@ _velvarin_admin() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="list find cancel amend close open check repair edit archive report houses shows history init"
+  local commands="list find cancel amend restore close open check repair edit archive report houses shows history init"
   local command="" word
   for word in "${words[@]:1:cword-1}"; do
     case $word in
-      list | find | cancel | amend | close | open | check | repair | edit | archive | report | houses | shows | history | init) command=$word && break ;;
+      list | find | cancel | amend | restore | close | open | check | repair | edit | archive | report | houses | shows | history | init) command=$word && break ;;
     esac
   done
 
@@ -45,6 +45,7 @@ _velvarin_admin() {
     find) options="--format --help" ;;
     cancel) options="--line --all --show --close --refund --no-refund --reason --dry-run --format --help" ;;
     amend) options="--line --dry-run --force --format --help" ;;
+    restore) options="--format --help" ;;
     close | open) options="--help" ;;
     check) options="--duplicates --help" ;;
     repair) options="--dry-run --help" ;;

@@ -505,8 +505,9 @@ TEST_F(AdminFiles, LeftoverTemporaryFileIsClearedByTheNextRewrite) {
 // usage error.
 TEST_F(AdminFiles, CommandLineMistakesAreNamed) {
   const std::string commands =
-      "; the commands are list, find, cancel, amend, close, open, check, repair, edit, archive, "
-      "report, history, houses, shows, init\nTry 'velvarin-admin --help' for more information.\n";
+      "; the commands are list, find, cancel, amend, restore, close, open, check, repair, edit, "
+      "archive, report, history, houses, shows, init\nTry 'velvarin-admin --help' for more "
+      "information.\n";
   const std::string tryHelp = "\nTry 'velvarin-admin --help' for more information.\n";
   auto notALine = [&](const std::string& text) {
     std::string said = "velvarin-admin: --line: '";

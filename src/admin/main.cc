@@ -76,24 +76,28 @@ CLI::Option* addShow(CLI::App* command, std::vector<std::string>& value, const s
       ->check(number(2));
 }
 
-// --line N: the line a booking's number stands on, 1 or more within 64
-// bits; a number CLI11 would wrap or saturate is refused first.
-CLI::Option* addLine(CLI::App* command, std::uint64_t& value) {
-  return command->add_option("--line", value, "the one whose number stands on line N")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            std::uint64_t line = 0;
+// A count from 1, within 64 bits, such as `what` is: a number CLI11 would
+// wrap or saturate is refused first.
+CLI::Validator countFromOne(const std::string& what) {
+  return {[what](const std::string& text) {
+            std::uint64_t n = 0;
             for (char c : text) {
-              if (!isDecimalDigit(c) || line > (UINT64_MAX - (c - '0')) / 10) {
-                line = 0;
+              if (!isDecimalDigit(c) || n > (UINT64_MAX - (c - '0')) / 10) {
+                n = 0;
                 break;
               }
-              line = line * 10 + static_cast<std::uint64_t>(c - '0');
+              n = n * 10 + static_cast<std::uint64_t>(c - '0');
             }
-            return line > 0 ? std::string()
-                            : "'" + text + "' is not a line number: 1 or more, within 64 bits";
+            return n > 0 ? std::string()
+                         : "'" + text + "' is not " + what + ": 1 or more, within 64 bits";
           },
-          ""))
+          ""};
+}
+
+// --line N: the line a booking's number stands on.
+CLI::Option* addLine(CLI::App* command, std::uint64_t& value) {
+  return command->add_option("--line", value, "the one whose number stands on line N")
+      ->check(countFromOne("a line number"))
       ->type_name("N");
 }
 
@@ -287,6 +291,15 @@ int run(int argc, char** argv) {
                   "amend it even past its show's seats, or into a show of another movie");
   addFormat(amend, amendFormat);
 
+  std::uint64_t restoreId = 0;
+  std::string restoreFormat = "table";
+  CLI::App* restore =
+      app.add_subcommand("restore", "undo a cancel or an amend, named by its entry in the journal");
+  restore->add_option("ID", restoreId, "the entry's id, as history shows it")
+      ->required()
+      ->check(countFromOne("an entry's id"));
+  addFormat(restore, restoreFormat);
+
   std::vector<std::string> closeShowKey;
   CLI::App* closeCommand =
       app.add_subcommand("close", "refuse every booking of a show in the console");
@@ -438,7 +451,7 @@ int run(int argc, char** argv) {
   // unheard once the file is changed: the failed write says so instead.
   if ((cancel->parsed() && !dryRun) || closeCommand->parsed() || openCommand->parsed() ||
       (amend->parsed() && !amendDryRun) || (repair->parsed() && !repairDryRun) || edit->parsed() ||
-      init->parsed()) {
+      init->parsed() || restore->parsed()) {
     std::signal(SIGPIPE, SIG_IGN);
   }
 
@@ -475,6 +488,7 @@ int run(int argc, char** argv) {
     return amendBooking(run, amendNumber, pickOf(amendAt, amendLine, false), changes,
                         {amendDryRun, amendForce}, kFormats.at(amendFormat));
   }
+  if (restore->parsed()) return restoreEntry(run, restoreId, kFormats.at(restoreFormat));
   if (check->parsed()) return checkFile(run, duplicates);
   if (repair->parsed()) return repairFile(run, repairDryRun);
   if (edit->parsed()) return editFile(run, editMode);

@@ -131,5 +131,9 @@ struct HistoryOptions {
 // history: the journal's entries, oldest first, with whether each change
 // was made; or, with `refunds`, each refund given and taken back.
 int showHistory(const AdminRun& run, const HistoryOptions& options);
+// restore: undoes the cancel or amend of journal entry `id`, under the
+// rules a sale keeps, and journals itself; 1 when it is refused, nothing
+// changed.
+int restoreEntry(const AdminRun& run, std::uint64_t id, Format how);
 
 #endif  // VELVARIN_ADMIN_COMMANDS_COMMANDS_H_
