@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -113,6 +114,9 @@ std::string outputOf(const std::string& path, Command command, int* status = nul
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = fuzzDir() + "/ticket.txt";
   writeBytes(path, std::string_view(reinterpret_cast<const char*>(data), size));
+  // Each input starts without a journal: repair's entries would pile up
+  // from input to input, and check read them all each time.
+  std::remove((path + ".journal").c_str());
   const std::vector<fields> expected = plainReading(path);
   const char* const names[] = {"booking", "customer", "movie", "date", "time",
                                "guests",  "house",    "type",  "fee"};
