@@ -32,7 +32,7 @@ void appendJsonString(std::string& to, std::string_view text);
 void appendJsonValue(std::string& to, std::string_view text);
 // The longest field an entry holds as it is; a longer one (no booking that
 // velvarin or velvarin-admin stores has one) is given as {"bytes": N}.
-constexpr std::size_t kLongestJournalledField = 64 * 1024;
+constexpr std::size_t kLongestJournalledField = std::size_t{64} << 10;
 // Appends a booking as a JSON object of its fields' texts as stored, keyed
 // by their names ("booking", "customer", ...).
 void appendBookingJson(std::string& to, const std::array<std::string_view, kRecordFields>& fields);

@@ -403,26 +403,26 @@ class History {
   void refundRows(const JournalEntry& e, element doc) {
     const std::optional<object> o = objectOf(doc);
     if (e.made != Made::yes || !o) return;
-    const object entry = *o;
+    const object stored = *o;
     const bool kept = wanted(e);
     if (e.action == "cancel") {
-      const std::string reason = textIf(member(entry, "reason"));
-      const std::optional<element> list = member(entry, "bookings");
+      const std::string reason = textIf(member(stored, "reason"));
+      const std::optional<element> list = member(stored, "bookings");
       simdjson::dom::array items;
       if (!list || list->get_array().get(items) != simdjson::SUCCESS) return;
       for (element item : items) {
-        const std::optional<object> o = objectOf(item);
-        const std::optional<element> booking = o ? member(*o, "booking") : std::nullopt;
+        const std::optional<object> one = objectOf(item);
+        const std::optional<element> booking = one ? member(*one, "booking") : std::nullopt;
         const std::optional<object> b = objectOf(booking);
         if (!b) continue;
-        const std::optional<element> refund = member(*o, "refund");
+        const std::optional<element> refund = member(*one, "refund");
         cancels_.add(e.id, *booking, refund);
         if (kept) refundRow(e, *b, textIf(refund), false, reason);
       }
       return;
     }
-    const std::optional<element> restores = member(entry, "restores");
-    const std::optional<element> booking = member(entry, "booking");
+    const std::optional<element> restores = member(stored, "restores");
+    const std::optional<element> booking = member(stored, "booking");
     const std::optional<object> b = objectOf(booking);
     std::uint64_t cancel = 0;
     if (e.action != "restore" || !kept || !restores ||
@@ -432,7 +432,7 @@ class History {
     // The refund taken back is the cancel's, unless the restore says; a
     // restore of an amend has none.
     std::string given;
-    if (const std::optional<element> refund = member(entry, "refund")) {
+    if (const std::optional<element> refund = member(stored, "refund")) {
       given = textOf(*refund);
     } else if (const std::optional<std::int64_t> found = cancels_.find(cancel, *booking)) {
       given = std::to_string(*found);
@@ -440,7 +440,7 @@ class History {
       return;
     }
     std::string reason = "restores " + std::to_string(cancel);
-    const std::string own = textIf(member(entry, "reason"));
+    const std::string own = textIf(member(stored, "reason"));
     if (!own.empty()) reason += ": " + own;
     refundRow(e, *b, given, true, reason);
   }

@@ -78,6 +78,7 @@ std::string jsonOf(const Fields& fields) {
 
 // The entry to restore, as the journal holds it.
 struct Restorable {
+  // cppcheck-suppress unusedStructMember ; read through the optional that holds it
   std::string action;
   Made made = Made::yes;
   simdjson::padded_string json;
@@ -312,15 +313,16 @@ std::variant<movRecord, std::size_t> recordOf(const Fields& b) {
   record.guests = number(5);
   record.houseNo = number(6);
   record.totalFee = number(8);
-  const auto text = [&]<std::size_t N>(char(&to)[N], std::size_t i) {
-    const std::size_t size = std::min(b[i].size(), N - 1);
+  // Cut to what the record holds; a cut field is told below.
+  const auto text = [&](char* to, std::size_t room, std::size_t i) {
+    const std::size_t size = std::min(b[i].size(), room - 1);
     std::memcpy(to, b[i].data(), size);
     to[size] = '\0';
   };
-  text(record.customerName, 1);
-  text(record.movieName, 2);
-  text(record.schedule, 3);
-  text(record.ticketType, 7);
+  text(record.customerName, sizeof record.customerName, 1);
+  text(record.movieName, sizeof record.movieName, 2);
+  text(record.schedule, sizeof record.schedule, 3);
+  text(record.ticketType, sizeof record.ticketType, 7);
   const std::string stored = formatRecord(record);
   std::size_t at = 0;
   for (std::size_t i = 0; i < kFields; ++i) {

@@ -95,11 +95,11 @@ std::string journalOf(const std::string& ticketFile) {
   return journalName(ticketFile);
 }
 
-int readJournal(const std::string& given, const std::function<void(const JournalEntry&)>& each,
+int readJournal(const std::string& ticketFile, const std::function<void(const JournalEntry&)>& each,
                 const std::function<void(std::uint64_t line)>& bad) {
+  const std::string journal = journalOf(ticketFile);
   // The ticket file whose journal it is, where a link leads.
-  const std::string journal = journalOf(given);
-  const std::string ticketFile = journal.substr(0, journal.size() - journalName("").size());
+  const std::string lockedFile = journal.substr(0, journal.size() - journalName("").size());
   const UniqueFd fd(open(journal.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.isOpen()) return errno;
   simdjson::ondemand::parser parser;
@@ -148,10 +148,10 @@ int readJournal(const std::string& given, const std::function<void(const Journal
   if (held) {
     Made made = Made::yes;
     if (held->check) {
-      const std::size_t slash = ticketFile.rfind('/');
-      const std::string dir = slash == std::string::npos ? "." : ticketFile.substr(0, slash + 1);
+      const std::size_t slash = lockedFile.rfind('/');
+      const std::string dir = slash == std::string::npos ? "." : lockedFile.substr(0, slash + 1);
       const std::string name =
-          slash == std::string::npos ? ticketFile : ticketFile.substr(slash + 1);
+          slash == std::string::npos ? lockedFile : lockedFile.substr(slash + 1);
       const UniqueFd d(open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
       made =
           d.isOpen() && changeStands(d.get(), name, *held->check) ? Made::yes : Made::unconfirmed;
