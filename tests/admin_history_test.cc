@@ -76,7 +76,8 @@ class AdminHistory : public ScratchDirTest {
     std::string listed;
     for (std::size_t at = r.output.find('\n') + 1; at < r.output.size();) {
       const std::size_t end = r.output.find('\n', at);
-      listed += (listed.empty() ? "" : " ") + r.output.substr(at, r.output.find(',', at) - at);
+      if (!listed.empty()) listed += ' ';
+      listed += r.output.substr(at, r.output.find(',', at) - at);
       at = end + 1;
     }
     return listed;
