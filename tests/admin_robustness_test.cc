@@ -362,7 +362,13 @@ TEST_F(AdminRobustness, RewriteStoppedBySignalRemovesItsTemporaryFile) {
 // cell without copying it, and cancel and amend keep only where a long
 // field stands, to show or copy it from the file.
 TEST_F(AdminRobustness, LongBookingIsHeldOnce) {
+#ifdef VELVARIN_ASAN
+  // The sanitizers measure no memory here and run ten times slower; the
+  // booking still outgrows the read buffer eight times.
+  constexpr std::size_t kLong = std::size_t{8} << 20;
+#else
   constexpr std::size_t kLong = std::size_t{64} << 20;
+#endif
   // Kept on disk, not in this process: a child's peak counts what it had
   // from its parent before it ran the program. Control bytes, which a table
   // shows in caret notation, twice as wide.
@@ -434,6 +440,12 @@ bool sameBytes(const std::string& a, const std::string& b) {
 // after each, it rewrites every line and tells a change per booking as it
 // goes.
 TEST_F(AdminRobustness, RepairHoldsAsLittleAsACancel) {
+#ifdef VELVARIN_ASAN
+  // Under the sanitizers only what repair writes is compared.
+  constexpr int kBookings = 100000;
+#else
+  constexpr int kBookings = 1000000;
+#endif
   // Made in a child of its own, which writes the file as edited and as
   // velvarin writes it: a child's peak counts what it had from its parent,
   // and this process is to hold little more than the program's own peak.
@@ -442,7 +454,7 @@ TEST_F(AdminRobustness, RepairHoldsAsLittleAsACancel) {
     if (pid == 0) {
       std::ofstream file(ticketPath(), std::ios::binary);
       std::ofstream written(path("written.txt"), std::ios::binary);
-      for (int n = 1; n <= 1000000; ++n) {
+      for (int n = 1; n <= kBookings; ++n) {
         const std::string b = booking(n % 9999 + 1, "Name " + std::to_string(n));
         file << crlf(b) << "\r\n";
         written << b;

@@ -61,7 +61,7 @@ grep -q 'Name: Ada Lovelace' screen.txt
 [ "$(tail -c 20 screen.txt)" = "See you next time :)" ]
 [ "$(velvarin-admin list --format csv)" = "$(printf 'booking,customer,movie,date,time,guests,house,type,fee\r\n42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150\r')" ]
 velvarin-admin check
-[ "$(velvarin-admin report --format csv)" = "$(printf 'movie,bookings,guests,fee,average,occupancy\r\nZootopia,1,2,150,75.00,\r')" ]
+[ "$(velvarin-admin report --format csv)" = "$(printf 'movie,bookings,guests,fee,average,occupancy,refunds,net,left_out\r\nZootopia,1,2,150,75.00,,0,150,\r\ntotal,1,2,150,75.00,,0,150,0\r')" ]
 printf '3 10 Studio\n' >houses.txt
 [ "$(velvarin-admin shows --format csv)" = "$(printf 'date,time,house,movies,bookings,guests,seats,free,occupancy\r\n24-12-2026,1930,3,Zootopia,1,2,10,8,20\r')" ]
 velvarin-admin cancel 42 >/dev/null
