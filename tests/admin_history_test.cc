@@ -184,14 +184,19 @@ total                                                                           
 }
 
 TEST_F(AdminHistory, LinesThatAreNoEntryAreNamedAndLeftOut) {
-  writeFile("ticket.txt.journal",
-            "not json\n" + kJournal.substr(0, kJournal.find("{\"id\":2")) + "{\"id\":2}\n");
+  // Line 4 has every key an entry has, but no JSON within.
+  std::string spoilt = kJournal.substr(kJournal.find("{\"id\":2"));
+  spoilt = spoilt.substr(0, spoilt.find('\n') + 1);
+  spoilt.replace(spoilt.find(R"("customer")"), 10, "customer");
+  writeFile("ticket.txt.journal", "not json\n" + kJournal.substr(0, kJournal.find("{\"id\":2")) +
+                                      "{\"id\":2}\n" + spoilt);
   const ProgramRun r = run({"history"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.errors,
             "velvarin-admin: ticket.txt.journal:1: not a journal entry\n"
-            "velvarin-admin: ticket.txt.journal:3: not a journal entry\n");
-  EXPECT_NE(r.output.find("\n2 lines of ticket.txt.journal left out: not a journal entry (the "
+            "velvarin-admin: ticket.txt.journal:3: not a journal entry\n"
+            "velvarin-admin: ticket.txt.journal:4: not a journal entry\n");
+  EXPECT_NE(r.output.find("\n3 lines of ticket.txt.journal left out: not a journal entry (the "
                           "first at line 1)\n"),
             std::string::npos)
       << r.output;

@@ -240,7 +240,11 @@ TEST_F(AdminRepair, CheckTellsTheJournalsFaultsAndRepairLeavesThem) {
            R"("check":{"file":"closed","inode":1}})"
            "\n";
   };
-  const std::string journal = entry(1) + "a note\n" + entry(3) + entry(4) + entry(4) + "{\"id\":";
+  // Line 6 has every key an entry has, but no JSON within.
+  std::string spoilt = entry(5);
+  spoilt.replace(spoilt.find(R"("date")"), 6, "date");
+  const std::string journal =
+      entry(1) + "a note\n" + entry(3) + entry(4) + entry(4) + spoilt + "{\"id\":";
   writeFile("ticket.txt", kThree);
   writeFile("ticket.txt.journal", journal);
   ProgramRun run = runAdmin(dir_.string(), {"check"});
@@ -248,7 +252,8 @@ TEST_F(AdminRepair, CheckTellsTheJournalsFaultsAndRepairLeavesThem) {
   EXPECT_EQ(run.output,
             "ticket.txt.journal:2: not a journal entry\n"
             "ticket.txt.journal:3: id 3 is not one higher than the id before it, 1\n"
-            "ticket.txt.journal:5: id 4 is not one higher than the id before it, 4\n");
+            "ticket.txt.journal:5: id 4 is not one higher than the id before it, 4\n"
+            "ticket.txt.journal:6: not a journal entry\n");
   ASSERT_EQ(runAdmin(dir_.string(), kRepair).status, 0);
   EXPECT_EQ(readFile("ticket.txt.journal"), journal);
   writeFile("ticket.txt", kAda + "\n" + kBob);
@@ -257,7 +262,7 @@ TEST_F(AdminRepair, CheckTellsTheJournalsFaultsAndRepairLeavesThem) {
   // The half-written last line is taken back, as every writer does.
   const std::string kept = journal.substr(0, journal.rfind('\n') + 1);
   EXPECT_EQ(now.substr(0, kept.size()), kept);
-  EXPECT_NE(now.find(R"({"id":5,)", kept.size()), std::string::npos) << now;
+  EXPECT_NE(now.find(R"({"id":6,)", kept.size()), std::string::npos) << now;
 }
 
 TEST_F(AdminRepair, FieldTextStays) {

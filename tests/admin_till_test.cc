@@ -138,6 +138,25 @@ TEST_F(Till, GroupsAndPicksByTheSaleAndItsUser) {
                 "total,3,6,190,31.67,,0,190,0\r\n");
 }
 
+// A customer's name may hold what ends a sale's booking in its line, and
+// a line may come in another order of keys (from another tool): both sales
+// are still found.
+TEST_F(Till, SalesAreFoundWhateverTheirTextsAndOrder) {
+  const std::string odd = "9\nCy},\"offset\":1\nIT\n02-01-2026\n1000\n3\n1\nAdult\n30\n\n";
+  write(kAda + odd, {{"2026-12-20T10:00:00Z", "alice", "sale", sale(kAda)},
+                     {"2026-12-20T15:00:00Z", "bob", "sale", sale(odd)}});
+  std::string journal = readFile("ticket.txt.journal").value();
+  const std::string inOrder = R"("time":"2026-12-20T10:00:00Z","user":"alice")";
+  journal.replace(journal.find(inOrder), inOrder.size(),
+                  R"("user":"alice","time":"2026-12-20T10:00:00Z")");
+  writeFile("ticket.txt.journal", journal);
+  expect({{"by user",
+           {"report", "--by", "user", "--format", "csv"},
+           "user," + kCsvHeader +
+               "alice,1,2,150,75.00,,0,150,\r\nbob,1,3,30,10.00,,0,30,\r\n"
+               "total,2,5,180,36.00,,0,180,0\r\n"}});
+}
+
 // carol cancels Bob on the 22nd and gives back 4 of his 10; dave restores
 // him on the 23rd, which takes the 4 back.
 TEST_F(Till, RefundsFallToTheirDayAndUserAndTheirBookingsGroup) {

@@ -4,6 +4,7 @@
 // writer's record of what became of the change is held against the file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <simdjson.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -292,6 +293,70 @@ TEST_F(JournalTest, MadeJournalTakesTheTicketFilesOwnerGroupAndMode) {
   EXPECT_EQ(made.st_uid, ticket.st_uid);
   EXPECT_EQ(made.st_gid, ticket.st_gid);
   EXPECT_EQ(linesOf(readFile(journal())).size(), 1U);
+}
+
+// Readers take an entry's keys by scanning its line in the writers' shape.
+// Whatever the scan takes must be what a JSON parser reads there; a line
+// in another shape it leaves to the parser.
+TEST(JournalKeys, ScanReadsWhatAParserReads) {
+  const std::string head = R"({"id":7,"time":"2026-12-24T18:02:11Z","user":"ann","action":)";
+  const std::string check = R"(,"check":{"file":"ticket","inode":12,"size":300}})";
+  const std::string previous = R"(,"previous":{"id":6,"made":false})";
+  const struct {
+    const char* name;
+    std::string line;
+    bool scanned;
+  } cases[] = {
+      {"a sale",
+       head + R"("sale","booking":{"booking":42,"customer":"Ada"},"offset":90)" + previous + check,
+       true},
+      {"the first entry", head + R"("sale","booking":{"booking":42},"offset":0)" + check, true},
+      {"no members",
+       head + R"("open")" + R"(,"previous":{"id":6,"made":true})" +
+           R"(,"check":{"file":"closed","inode":3}})",
+       true},
+      {"keys within a text",
+       head + R"("cancel","reason":"x\",\"previous\":{\"id\":1,\"made\":true}")" + check, true},
+      {"members that end as previous does", head + R"("edit","removed":{"made":true})" + check,
+       false},
+      {"an escape in the user",
+       R"({"id":7,"time":"2026-12-24T18:02:11Z","user":"a\"n",)"
+       R"("action":"sale")" +
+           previous + check,
+       false},
+      {"keys in another order",
+       R"({"id":7,"user":"ann","time":"2026-12-24T18:02:11Z",)"
+       R"("action":"sale")" +
+           previous + check,
+       false},
+      {"no check", head + R"("sale")" + previous + "}", false},
+  };
+  simdjson::dom::parser parser;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<JournalKeys> keys = scanJournalKeys(c.line);
+    ASSERT_EQ(keys.has_value(), c.scanned);
+    if (!keys) continue;
+    simdjson::dom::element doc;
+    ASSERT_EQ(parser.parse(c.line).get(doc), simdjson::SUCCESS);
+    EXPECT_EQ(keys->id, doc["id"].get_uint64().value());
+    EXPECT_EQ(keys->time, doc["time"].get_string().value());
+    EXPECT_EQ(keys->user, doc["user"].get_string().value());
+    EXPECT_EQ(keys->action, doc["action"].get_string().value());
+    EXPECT_EQ(keys->check.inode, doc["check"]["inode"].get_uint64().value());
+    simdjson::dom::element before;
+    ASSERT_EQ(keys->previous.has_value(), doc["previous"].get(before) == simdjson::SUCCESS);
+    if (keys->previous) {
+      EXPECT_EQ(keys->previous->id, before["id"].get_uint64().value());
+      EXPECT_EQ(keys->previous->made, before["made"].get_bool().value());
+    }
+    // The members, taken as an object of their own, are the rest.
+    const std::size_t all = doc.get_object().size();
+    simdjson::dom::element members;
+    const std::string object = "{" + std::string(keys->members) + "}";
+    ASSERT_EQ(parser.parse(object).get(members), simdjson::SUCCESS) << object;
+    EXPECT_EQ(members.get_object().size() + 4 + (keys->previous ? 1 : 0) + 1, all);
+  }
 }
 
 }  // namespace

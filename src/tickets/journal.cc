@@ -166,6 +166,62 @@ std::optional<JournalMark> readJournalMark(std::string_view line) {
   return mark;
 }
 
+namespace {
+
+// A JSON string at the start of `text` without an escape, its quotes
+// taken off: the texts a writer puts in an entry's keys.
+std::optional<std::string_view> plainStringAt(std::string_view& text) {
+  if (!skip(text, "\"")) return std::nullopt;
+  const std::size_t end = text.find_first_of("\"\\");
+  if (end == std::string_view::npos || text[end] != '"') return std::nullopt;
+  const std::string_view string = text.substr(0, end);
+  text.remove_prefix(end + 1);
+  return string;
+}
+
+// Takes `what` off the end of `text`.
+bool skipBack(std::string_view& text, std::string_view what) {
+  if (!text.ends_with(what)) return false;
+  text.remove_suffix(what.size());
+  return true;
+}
+
+}  // namespace
+
+std::optional<JournalKeys> scanJournalKeys(std::string_view line) {
+  const std::optional<JournalMark> mark = readJournalMark(line);
+  if (!mark || !mark->check) return std::nullopt;
+  JournalKeys keys;
+  keys.id = mark->id;
+  keys.check = *mark->check;
+  // Before the check: the previous entry's id and whether it was made.
+  std::string_view rest = line.substr(0, line.rfind(kCheckKey));
+  if (skipBack(rest, "true}") || skipBack(rest, "false}")) {
+    const bool made = line[rest.size()] == 't';
+    if (!skipBack(rest, ",\"made\":")) return std::nullopt;
+    const std::size_t digits = rest.find_last_not_of("0123456789") + 1;
+    std::string_view number = rest.substr(digits);
+    rest.remove_suffix(number.size());
+    const std::optional<std::uint64_t> id = numberAt(number);
+    if (!id || !skipBack(rest, R"(,"previous":{"id":)")) return std::nullopt;
+    keys.previous = JournalKeys::Previous{*id, made};
+  }
+  // After the id: the texts every entry has, then the action's members.
+  rest.remove_prefix(std::string_view(R"({"id":)").size());
+  if (!numberAt(rest) || !skip(rest, R"(,"time":)")) return std::nullopt;
+  const std::optional<std::string_view> time = plainStringAt(rest);
+  if (!time || !skip(rest, R"(,"user":)")) return std::nullopt;
+  const std::optional<std::string_view> user = plainStringAt(rest);
+  if (!user || !skip(rest, R"(,"action":)")) return std::nullopt;
+  const std::optional<std::string_view> action = plainStringAt(rest);
+  if (!action || !(rest.empty() || skip(rest, ","))) return std::nullopt;
+  keys.time = *time;
+  keys.user = *user;
+  keys.action = *action;
+  keys.members = rest;
+  return keys;
+}
+
 bool changeStands(int dir, const std::string& ticketName, const JournalCheck& check) {
   const std::string name = check.file == JournalFile::ticket ? ticketName : "closed.txt";
   struct stat st {};

@@ -61,6 +61,26 @@ struct JournalMark {
 };
 std::optional<JournalMark> readJournalMark(std::string_view line);
 
+// Every key an entry has, read from its line as the writer writes it:
+// {"id":N,"time":"T","user":"U","action":"A",MEMBERS,"previous":{...},"check":{...}}.
+// Null for a line in any other shape (keys reordered by another tool, an
+// escape in a text), which only a JSON parser reads; the views are into
+// `line`.
+struct JournalKeys {
+  std::uint64_t id = 0;
+  std::string_view time;
+  std::string_view user;
+  std::string_view action;
+  std::string_view members;  // the action's own, as written ("" for none)
+  struct Previous {
+    std::uint64_t id = 0;
+    bool made = false;
+  };
+  std::optional<Previous> previous;  // null for the first entry
+  JournalCheck check;
+};
+std::optional<JournalKeys> scanJournalKeys(std::string_view line);
+
 // Whether the change that `check` describes stands now in the directory
 // held at `dir` (the ticket file named `ticketName` there).
 bool changeStands(int dir, const std::string& ticketName, const JournalCheck& check);

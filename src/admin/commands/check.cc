@@ -1,5 +1,7 @@
 // check: everything in the ticket file that velvarin would never have
 // written, one problem a line as FILE:LINE: message, in line order.
+#include <simdjson.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -377,9 +379,17 @@ std::optional<HouseTable> housesChecked(const AdminRun& run, bool& found) {
 std::optional<std::uint64_t> checkJournal(const AdminRun& run, int& error) {
   std::vector<std::pair<std::uint64_t, std::string>> told;
   std::optional<std::uint64_t> lastId;
+  // The readers take an entry by the keys every entry has; check reads
+  // the whole line, so that a line spoilt within is named here.
+  simdjson::dom::parser parser;
   error = readJournal(
       run.file,
       [&](const JournalEntry& e) {
+        simdjson::dom::element doc;
+        if (parser.parse(e.json).get(doc) != simdjson::SUCCESS || !doc.is_object()) {
+          told.emplace_back(e.line, "not a journal entry");
+          return;
+        }
         if (lastId && e.id != *lastId + 1) {
           told.emplace_back(e.line, "id " + std::to_string(e.id) +
                                         " is not one higher than the id before it, " +

@@ -307,10 +307,11 @@ class History {
     // no other entry tells of a refund.
     if (options_.refunds ? e.action != "cancel" && e.action != "restore" : !wanted(e)) return;
     element doc;
-    // A line readJournal took is JSON: only a parser's own failure (memory)
-    // stops it here. JSON Lines copies the entry, read only for a booking.
+    // readJournal reads only the keys every entry has: the rest of a line
+    // may yet be no JSON. JSON Lines copies the entry, read only for a booking.
     const bool needed = options_.refunds || options_.booking || options_.how != Format::json;
-    if (needed && (parser_.parse(*e.json).get(doc) != simdjson::SUCCESS || !doc.is_object())) {
+    if (needed && (parser_.parse(e.json).get(doc) != simdjson::SUCCESS || !doc.is_object())) {
+      bad(e.line);
       return;
     }
     if (options_.refunds) {
@@ -321,7 +322,7 @@ class History {
     if (needed) numbers = numbersIn(doc);
     if (options_.booking && !contains(numbers, *options_.booking)) return;
     if (options_.how == Format::json) {
-      std::string_view line(*e.json);
+      std::string_view line = e.json;
       while (!line.empty() && line.back() != '}') line.remove_suffix(1);
       line.remove_suffix(1);
       run_.out << line << ",\"made\":"

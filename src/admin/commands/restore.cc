@@ -98,14 +98,14 @@ int readEntry(const AdminRun& run, std::uint64_t id, std::optional<Restorable>& 
         if (e.id == id) {
           entry = Restorable{std::string(e.action),
                              e.made,
-                             simdjson::padded_string(std::string_view(*e.json)),
+                             simdjson::padded_string(std::string_view(e.json)),
                              {}};
           return;
         }
         if (!entry || e.action != "restore" || e.made != Made::yes) return;
         simdjson::ondemand::document doc;
         std::uint64_t restores = 0;
-        if (parser.iterate(*e.json).get(doc) != simdjson::SUCCESS ||
+        if (parser.iterate(e.json).get(doc) != simdjson::SUCCESS ||
             doc["restores"].get_uint64().get(restores) != simdjson::SUCCESS || restores != id) {
           return;
         }

@@ -15,37 +15,39 @@
 
 namespace {
 
-// An entry read, held until the next one tells whether it was made.
+// An entry read, held until the next one tells whether it was made. Its
+// text has simdjson's padding after it, so that it is parsed where it is.
 struct HeldEntry {
   std::uint64_t line = 0;
-  std::uint64_t id = 0;
+  std::string text;
+  JournalKeys keys;
+  bool checked = true;  // whether keys.check tells if its change stands
+  // The texts of a line read by the parser, which the keys point into:
+  // the parser's own strings last only until its next line.
   std::string time;
   std::string user;
   std::string action;
-  std::optional<JournalCheck> check;
-  simdjson::padded_string json;
-};
 
-// The previous entry's id and whether it was made, as `entry` records it.
-struct Previous {
-  std::uint64_t id = 0;
-  bool made = false;
+  [[nodiscard]] simdjson::padded_string_view json() const {
+    return simdjson::padded_string_view(text.data(), text.size(), text.capacity());
+  }
 };
 
 bool failed(simdjson::error_code error) { return error != simdjson::SUCCESS; }
 
-// Reads the keys every entry has from `json`; false for a line that is no entry.
-bool readEntry(simdjson::ondemand::parser& parser, HeldEntry& entry,
-               std::optional<Previous>& previous) {
+// Reads the keys every entry has with a JSON parser, from a line in
+// another shape than the writers'; false for a line that is no entry.
+bool parseKeys(simdjson::ondemand::parser& parser, HeldEntry& entry) {
   simdjson::ondemand::document doc;
   simdjson::ondemand::object object;
-  if (failed(parser.iterate(entry.json).get(doc)) || failed(doc.get_object().get(object))) {
+  if (failed(parser.iterate(entry.json()).get(doc)) || failed(doc.get_object().get(object))) {
     return false;
   }
+  JournalKeys& keys = entry.keys;
   std::string_view time;
   std::string_view user;
   std::string_view action;
-  if (failed(object["id"].get_uint64().get(entry.id)) ||
+  if (failed(object["id"].get_uint64().get(keys.id)) ||
       failed(object["time"].get_string().get(time)) ||
       failed(object["user"].get_string().get(user)) ||
       failed(object["action"].get_string().get(action))) {
@@ -54,30 +56,38 @@ bool readEntry(simdjson::ondemand::parser& parser, HeldEntry& entry,
   entry.time = time;
   entry.user = user;
   entry.action = action;
+  keys.time = entry.time;
+  keys.user = entry.user;
+  keys.action = entry.action;
+  keys.members = {};
+  keys.previous.reset();
   simdjson::ondemand::object before;
   if (!failed(object["previous"].get_object().get(before))) {
-    Previous p;
+    JournalKeys::Previous p;
     if (failed(before["id"].get_uint64().get(p.id)) ||
         failed(before["made"].get_bool().get(p.made))) {
       return false;
     }
-    previous = p;
+    keys.previous = p;
   }
-  const std::optional<JournalMark> mark = readJournalMark(std::string_view(entry.json));
+  const std::optional<JournalMark> mark = readJournalMark(entry.text);
   if (!mark) return false;
-  entry.check = mark->check;
+  // An entry without a check changed nothing, and stands.
+  entry.checked = mark->check.has_value();
+  if (mark->check) keys.check = *mark->check;
   return true;
 }
 
 void tell(const HeldEntry& held, Made made, const std::function<void(const JournalEntry&)>& each) {
   JournalEntry entry;
   entry.line = held.line;
-  entry.id = held.id;
-  entry.time = held.time;
-  entry.user = held.user;
-  entry.action = held.action;
+  entry.id = held.keys.id;
+  entry.time = held.keys.time;
+  entry.user = held.keys.user;
+  entry.action = held.keys.action;
+  entry.members = held.keys.members;
   entry.made = made;
-  entry.json = &held.json;
+  entry.json = held.json();
   each(entry);
 }
 
@@ -103,25 +113,32 @@ int readJournal(const std::string& ticketFile, const std::function<void(const Jo
   const UniqueFd fd(open(journal.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.isOpen()) return errno;
   simdjson::ondemand::parser parser;
-  std::optional<HeldEntry> held;
+  // Two entries' room, used in turn: the one read and the one held.
+  HeldEntry entries[2];
+  HeldEntry* entry = &entries[0];
+  HeldEntry* held = nullptr;
   std::string buffer;
   std::uint64_t lineNo = 0;
   auto take = [&](std::string_view line) {
     ++lineNo;
-    HeldEntry entry;
-    entry.line = lineNo;
-    entry.json = simdjson::padded_string(line);
-    std::optional<Previous> previous;
-    if (!readEntry(parser, entry, previous)) {
+    entry->line = lineNo;
+    entry->text.reserve(line.size() + simdjson::SIMDJSON_PADDING);
+    entry->text.assign(line);
+    if (const std::optional<JournalKeys> keys = scanJournalKeys(entry->text)) {
+      entry->keys = *keys;
+      entry->checked = true;
+    } else if (!parseKeys(parser, *entry)) {
       bad(lineNo);
       return;
     }
-    if (held) {
+    if (held != nullptr) {
       Made made = Made::unconfirmed;
-      if (previous && previous->id == held->id) made = previous->made ? Made::yes : Made::no;
+      const std::optional<JournalKeys::Previous>& previous = entry->keys.previous;
+      if (previous && previous->id == held->keys.id) made = previous->made ? Made::yes : Made::no;
       tell(*held, made, each);
     }
-    held = std::move(entry);
+    held = entry;
+    entry = entry == &entries[0] ? &entries[1] : &entries[0];
   };
   constexpr std::size_t kChunk = 1 << 20;
   for (;;) {
@@ -145,16 +162,16 @@ int readJournal(const std::string& ticketFile, const std::function<void(const Jo
     // the next writer takes it back, and no change followed it.
     if (n == 0) break;
   }
-  if (held) {
+  if (held != nullptr) {
     Made made = Made::yes;
-    if (held->check) {
+    if (held->checked) {
       const std::size_t slash = lockedFile.rfind('/');
       const std::string dir = slash == std::string::npos ? "." : lockedFile.substr(0, slash + 1);
       const std::string name =
           slash == std::string::npos ? lockedFile : lockedFile.substr(slash + 1);
       const UniqueFd d(open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-      made =
-          d.isOpen() && changeStands(d.get(), name, *held->check) ? Made::yes : Made::unconfirmed;
+      made = d.isOpen() && changeStands(d.get(), name, held->keys.check) ? Made::yes
+                                                                         : Made::unconfirmed;
     }
     tell(*held, made, each);
   }

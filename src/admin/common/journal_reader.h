@@ -29,9 +29,12 @@ struct JournalEntry {
   std::string_view user;
   std::string_view action;  // "sale", "cancel", ...
   Made made = Made::yes;
+  // The action's own keys as written (`"booking":{...},"offset":N`);
+  // empty where the line was not in the writers' shape and had to be parsed.
+  std::string_view members;
   // The whole line, padded for simdjson: action-specific keys are read
   // from it with a parser of the caller's own.
-  const simdjson::padded_string* json = nullptr;
+  simdjson::padded_string_view json;
 };
 
 // The journal of the ticket file `ticketFile`, as its writers find it:

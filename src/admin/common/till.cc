@@ -26,6 +26,22 @@ bool rawObject(simdjson::ondemand::object& object, std::string_view member,
          inner.raw_json().get(json) == simdjson::SUCCESS;
 }
 
+// The booking of a sale's members as the console writes them,
+// `"booking":{...},"offset":N`: the offset's key cannot stand inside the
+// booking, whose texts escape every quote.
+bool saleBooking(std::string_view members, std::string_view& json) {
+  constexpr std::string_view kBooking = R"("booking":{)";
+  constexpr std::string_view kOffset = R"(},"offset":)";
+  const std::size_t offset = members.rfind(kOffset);
+  if (!members.starts_with(kBooking) || offset == std::string_view::npos ||
+      offset + kOffset.size() == members.size() ||
+      members.find_first_not_of("0123456789", offset + kOffset.size()) != std::string_view::npos) {
+    return false;
+  }
+  json = members.substr(kBooking.size() - 1, offset + 2 - kBooking.size());
+  return true;
+}
+
 // The fields of a booking as the journal writes it (numbers as their
 // digits, texts unescaped); null for JSON that is no booking.
 std::optional<Till::Fields> fieldsOf(simdjson::ondemand::parser& parser, std::string_view json) {
@@ -187,11 +203,17 @@ void Till::onAmend(std::string_view before, std::string_view after) {
 
 int Till::read(const std::string& ticketFile) {
   simdjson::ondemand::parser parser;
+  // Sales are followed only where bookings are placed by them.
+  const bool bySale = options_.sold || options_.byUser;
   const int status = readJournal(
       ticketFile,
       [&](const JournalEntry& e) {
         // Figures count only the changes that were made.
         if (e.made != Made::yes) return;
+        const bool sale = e.action == "sale";
+        if (sale ? !bySale : e.action != "cancel" && e.action != "amend" && e.action != "restore") {
+          return;
+        }
         // Every zone's offset is whole minutes: entries of one minute share
         // their day, and the calendar is asked once a minute, not per sale.
         const std::string_view minute = e.time.substr(0, 16);
@@ -199,21 +221,28 @@ int Till::read(const std::string& ticketFile) {
           lastMinute_ = minute;
           lastDay_ = localDay(e.time);
         }
-        const std::optional<std::int32_t> day = lastDay_;
+        if (!lastDay_) {
+          ++badEntries_;
+          return;
+        }
+        const Sale by{*lastDay_, users_.numberOf(e.user)};
+        std::string_view json;
+        // A million sales are most of a journal: their booking is found in
+        // the line as the console writes it, not parsed.
+        if (sale && saleBooking(e.members, json)) {
+          pushSale(keyOf(json), by);
+          return;
+        }
         simdjson::ondemand::document doc;
         simdjson::ondemand::object object;
-        if (!day || (parser.iterate(*e.json).get(doc) != simdjson::SUCCESS) ||
+        if ((parser.iterate(e.json).get(doc) != simdjson::SUCCESS) ||
             (doc.get_object().get(object) != simdjson::SUCCESS)) {
           ++badEntries_;
           return;
         }
-        const Sale by{*day, users_.numberOf(e.user)};
-        std::string_view json;
         std::string_view after;
         bool read = true;
-        // Sales are followed only where bookings are placed by them.
-        const bool bySale = options_.sold || options_.byUser;
-        if (e.action == "sale" && bySale) {
+        if (sale) {
           read = rawObject(object, "booking", json);
           if (read) pushSale(keyOf(json), by);
         } else if (e.action == "cancel") {
@@ -230,7 +259,7 @@ int Till::read(const std::string& ticketFile) {
             }
             onCancel(e.id, json, refund, by);
           }
-        } else if (e.action == "amend" || e.action == "restore") {
+        } else {
           // A restore of a cancel puts its booking back; one of an amend
           // reads as an amend.
           std::uint64_t restores = 0;
