@@ -5,6 +5,7 @@
 #define VELVARIN_ADMIN_COMMON_TILL_H_
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
 #include <simdjson.h>
 
 #include <array>
@@ -125,7 +126,10 @@ class Till {
     std::int64_t refund = 0;
   };
   // By the cancel's id and the booking's key; in order for duplicates.
-  absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, std::deque<Cancelled>> cancelled_;
+  // One each, nearly always: a deque's first block would cost half a
+  // kilobyte a cancel.
+  absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, absl::InlinedVector<Cancelled, 1>>
+      cancelled_;
 
   TextNumbers groups_;
   std::vector<TillAmounts> amounts_;
