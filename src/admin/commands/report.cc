@@ -91,6 +91,7 @@ class Tally {
       return;
     }
     if (!*place.within) return;
+    till_.counted(place);
     const std::uint32_t group = groups.numberOf(place.group);
     Totals& sums = groups.totals[group];
     ++sums.bookings;

@@ -147,17 +147,25 @@ TillPlace Till::placeOf(const RawRecord& r) {
     sale = popSale(keyOf(json_));
   }
   bool noSaleEntry = false;
+  TillPlace::Origin origin = TillPlace::Origin::sold;
   if (sale && sale->user != kNoSale) {
     matchedOne_ = true;
   } else if (!sale && matchedOne_) {
     // Sold since the journal began (bookings before it come first in the
     // file), yet no sale entry has its bytes: changed by hand, say.
     noSaleEntry = true;
-    ++notMatched_;
+    origin = TillPlace::Origin::noSaleEntry;
   } else {
-    ++beforeJournal_;
+    origin = TillPlace::Origin::beforeJournal;
   }
-  return place(r.fields, sale, noSaleEntry);
+  TillPlace p = place(r.fields, sale, noSaleEntry);
+  p.origin = origin;
+  return p;
+}
+
+void Till::counted(const TillPlace& p) {
+  if (p.origin == TillPlace::Origin::beforeJournal) ++beforeJournal_;
+  if (p.origin == TillPlace::Origin::noSaleEntry) ++notMatched_;
 }
 
 void Till::onCancel(std::uint64_t id, std::string_view json, std::int64_t refund, Sale by) {

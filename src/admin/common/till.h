@@ -38,6 +38,8 @@ inline constexpr std::string_view kNotMatched = "(no sale entry)";
 struct TillPlace {
   std::string_view group;  // valid until the next booking is placed
   std::optional<bool> within;
+  // Where its sale was found.
+  enum class Origin { sold, beforeJournal, noSaleEntry } origin = Origin::sold;
 };
 
 // What the journal adds to a group beside its bookings in the file.
@@ -59,14 +61,17 @@ class Till {
   // sale entry it matches is used up, so that the next booking of the same
   // bytes takes the next one.
   TillPlace placeOf(const RawRecord& r);
+  // Tells that a booking placed at `p` is counted (not left out), so that
+  // the bookings without a sale entry are said as many as count.
+  void counted(const TillPlace& p);
 
   // The journal's amounts by the text of their group.
   [[nodiscard]] std::vector<std::pair<std::string_view, TillAmounts>> amounts() const;
 
   // Whether the journal was read (it exists).
   [[nodiscard]] bool journalled() const { return journalled_; }
-  // Bookings of the file placed so far that were there before the journal,
-  // and those that match no sale entry although sold since.
+  // Bookings of the file counted so far that were there before the
+  // journal, and those that match no sale entry although sold since.
   [[nodiscard]] std::uint64_t beforeJournal() const { return beforeJournal_; }
   [[nodiscard]] std::uint64_t notMatched() const { return notMatched_; }
   // Lines of the journal that are no entry, or entries that could not be read.
