@@ -248,8 +248,7 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
   }
   const std::optional<std::uint64_t> allSeats = counted.allSeats();
   const std::string leftOutSaid =
-      leftOutMessage(counted.leftOut, "guests or fee not a 32-bit integer in plain decimal",
-                     options.from || options.to);
+      leftOutMessage(counted.leftOut, kNumbersNotPlain, options.from || options.to);
   if (!leftOutSaid.empty()) run.say(leftOutSaid);
   const std::string unsold = tillNote(run, till, options);
 
