@@ -33,7 +33,7 @@ _velvarin_admin() {
       COMPREPLY=($(compgen -W "sale cancel amend repair archive edit restore close open" -- "$cur"))
       return
       ;;
-    --line | --from | --to | --house | --movie | --show | --before | --refund | --reason | --booking | --user)
+    --line | --from | --to | --house | --movie | --customer | --date | --show | --before | --refund | --reason | --booking | --user)
       return
       ;;
   esac
@@ -41,8 +41,8 @@ _velvarin_admin() {
   local options
   case $command in
     "") options="-f --file --houses --help --version" ;;
-    list) options="--show --format --help" ;;
-    find) options="--format --help" ;;
+    list) options="--show --customer --movie --date --format --help" ;;
+    find) options="--customer --movie --date --format --help" ;;
     cancel) options="--line --all --show --close --refund --no-refund --reason --dry-run --format --help" ;;
     amend) options="--line --dry-run --force --format --help" ;;
     restore) options="--format --help" ;;

@@ -138,6 +138,52 @@ CLI::Validator reasonText() {
           ""};
 }
 
+// --customer TEXT and --movie TEXT: something to look for, once case and
+// accents are set aside.
+CLI::Validator searchText() {
+  return {[](const std::string& text) {
+            if (!TextSearch(text).empty()) return std::string();
+            return text.empty() ? std::string("a text to look for cannot be empty")
+                                : "'" + text + "' is marks alone, with nothing to look for";
+          },
+          ""};
+}
+
+// --customer, --movie and --date, as list and find take them.
+struct FilterOptions {
+  std::string customer;
+  std::string movie;
+  std::string date;
+  std::vector<CLI::Option*> given;  // the three options, in that order
+
+  // What the options given ask for.
+  [[nodiscard]] BookingFilter filter() const {
+    BookingFilter f;
+    if (given[0]->count() > 0) f.customer.emplace(customer);
+    if (given[1]->count() > 0) f.movie.emplace(movie);
+    if (given[2]->count() > 0) f.day = dayNumber(date);
+    return f;
+  }
+};
+
+void addFilters(CLI::App* command, FilterOptions& options) {
+  options.given = {
+      command
+          ->add_option("--customer", options.customer,
+                       "only bookings whose customer holds this text, whatever its case and "
+                       "accents")
+          ->check(searchText())
+          ->type_name("TEXT"),
+      command
+          ->add_option("--movie", options.movie,
+                       "only bookings whose movie holds this text, whatever its case and accents")
+          ->check(searchText())
+          ->type_name("TEXT"),
+      command->add_option("--date", options.date, "only bookings of shows on this day, DD-MM-YYYY")
+          ->check(dayValidator())
+          ->type_name("DD-MM-YYYY")};
+}
+
 // What --show takes, said when it is given anything else.
 std::string showUsage(bool withNumbers) {
   std::string usage = "--show takes exactly a date, a time and a house";
@@ -207,6 +253,8 @@ int run(int argc, char** argv) {
   addFormat(list, listFormat);
   CLI::Option* listOfShow = addShow(
       list, listShowKey, "only the bookings of this show: its day (DD-MM-YYYY), time and house");
+  FilterOptions listFilter;
+  addFilters(list, listFilter);
   list->callback([&] {
     if (listOfShow->count() > 0 && listShowKey.size() != 3) {
       throw CLI::ValidationError(showUsage(false));
@@ -215,11 +263,18 @@ int run(int argc, char** argv) {
 
   std::vector<std::string> findNumbers;
   std::string findFormat = "table";
-  CLI::App* find = app.add_subcommand("find", "the bookings with one of these booking numbers");
+  CLI::App* find = app.add_subcommand(
+      "find", "the bookings with one of these booking numbers, or of a customer, movie or day");
   find->add_option("NUMBER", findNumbers, "booking numbers, compared as text")
-      ->required()
       ->check(bookingNumber());
+  FilterOptions findFilter;
+  addFilters(find, findFilter);
   addFormat(find, findFormat);
+  find->callback([&] {
+    if (findNumbers.empty() && !findFilter.filter().any()) {
+      throw CLI::RequiredError("NUMBER, --customer, --movie or --date");
+    }
+  });
 
   std::vector<std::string> cancelNumbers;
   std::vector<std::string> cancelShowKey;
@@ -464,10 +519,12 @@ int run(int argc, char** argv) {
   };
 
   if (list->parsed() && listOfShow->count() > 0) {
-    return listShow(run, kFormats.at(listFormat), showOf(listShowKey));
+    return listShow(run, kFormats.at(listFormat), showOf(listShowKey), listFilter.filter());
   }
-  if (list->parsed()) return listBookings(run, kFormats.at(listFormat));
-  if (find->parsed()) return findBookings(run, kFormats.at(findFormat), findNumbers);
+  if (list->parsed()) return listBookings(run, kFormats.at(listFormat), listFilter.filter());
+  if (find->parsed()) {
+    return findBookings(run, kFormats.at(findFormat), findNumbers, findFilter.filter());
+  }
   CancelMode cancelMode{dryRun, {}, reason};
   if (refundGiven->count() > 0) cancelMode.refund = typedInt32(refund);
   if (noRefund) cancelMode.refund = 0;

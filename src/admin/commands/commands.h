@@ -12,18 +12,23 @@
 #include <string_view>
 #include <vector>
 
+#include "admin/common/booking_filter.h"
 #include "admin/common/run.h"
 #include "admin/common/wanted.h"
 #include "admin/formats/format.h"
 #include "tickets/record_stream.h"
 #include "tickets/show.h"
 
-// list: every booking.
-int listBookings(const AdminRun& run, Format how);
-// find: the bookings whose number is one of `numbers`.
-int findBookings(const AdminRun& run, Format how, const std::vector<std::string>& numbers);
-// list --show: the bookings of `show`.
-int listShow(const AdminRun& run, Format how, const ShowKey& show);
+// list: every booking that `filter` lets through; 1 when it lets none
+// through, having been given something to look for.
+int listBookings(const AdminRun& run, Format how, const BookingFilter& filter = {});
+// find: the bookings that `filter` lets through and, where `numbers` are
+// given, whose number is one of them.
+int findBookings(const AdminRun& run, Format how, const std::vector<std::string>& numbers,
+                 const BookingFilter& filter = {});
+// list --show: the bookings of `show` that `filter` lets through.
+int listShow(const AdminRun& run, Format how, const ShowKey& show,
+             const BookingFilter& filter = {});
 // How cancel goes about it.
 struct CancelMode {
   bool dryRun = false;  // only show what would be cancelled

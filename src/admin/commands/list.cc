@@ -3,13 +3,16 @@
 #include "admin/common/booking_list.h"
 #include "admin/common/show_table.h"
 
-int listBookings(const AdminRun& run, Format how) {
-  return listBookingsWhere(run, how, [](const RawRecord& /*unused*/) { return true; }, std::nullopt,
-                           {});
+int listBookings(const AdminRun& run, Format how, const BookingFilter& filter) {
+  return listBookingsWhere(
+      run, how, [&](const RawRecord& r) { return filter.holds(r); }, filter.date(),
+      filter.any() ? "no booking with " + filter.describe() : "");
 }
 
-int listShow(const AdminRun& run, Format how, const ShowKey& show) {
+int listShow(const AdminRun& run, Format how, const ShowKey& show, const BookingFilter& filter) {
+  std::string none = "no booking in show " + showName(show);
+  if (filter.any()) none += " with " + filter.describe();
   return listBookingsWhere(
-      run, how, [&](const RawRecord& r) { return bookedFor(r, show); }, dateText(show.day),
-      "no booking in show " + showName(show));
+      run, how, [&](const RawRecord& r) { return bookedFor(r, show) && filter.holds(r); },
+      dateText(show.day), none);
 }
