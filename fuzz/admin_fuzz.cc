@@ -21,7 +21,6 @@
 #include "in_process.h"
 #include "text/record_format.h"
 #include "ticket_reader.h"
-#include "tickets/bytes.h"
 #include "tickets/ticket_file.h"
 
 namespace {
@@ -126,11 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       parseCsv(outputOf(path, [](const AdminRun& run) { return listBookings(run, Format::csv); }));
   if (rows.empty() || rows.size() - 1 != expected.size()) broken("CSV: rows and records differ");
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    // The line of each booking comes after its fields.
-    fields row = rows[i + 1];
-    if (row.empty() || !allDigits(row.back())) broken("CSV: no line");
-    row.pop_back();
-    if (row != expected[i]) broken("CSV: a field reads back differently");
+    if (rows[i + 1] != expected[i]) broken("CSV: a field reads back differently");
   }
 
   const std::string json =

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -209,15 +208,10 @@ TEST_F(AdminEdit, BookingsMadeMeanwhileAreKept) {
     EXPECT_EQ(readFile("ticket.txt"), c.edited + c.completion + added);
     EXPECT_FALSE(std::filesystem::exists(path("ticket.txt.edit")));
     const ProgramRun found = runAdmin(dir_.string(), {"find", "1", "2", "--format", "csv"});
-    const std::string before = c.edited + c.completion;
-    const auto first = std::count(before.begin(), before.end(), '\n') + 1;
     EXPECT_EQ(found.output,
-              "booking,customer,movie,date,time,guests,house,type,fee,line\r\n"
-              "1,operator,Zootopia,24-12-2026,1930,2,-3,Adult,150," +
-                  std::to_string(first) +
-                  "\r\n"
-                  "2,operator,Zootopia,24-12-2026,1930,2,-3,Adult,150," +
-                  std::to_string(first + 10) + "\r\n");
+              "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+              "1,operator,Zootopia,24-12-2026,1930,2,-3,Adult,150\r\n"
+              "2,operator,Zootopia,24-12-2026,1930,2,-3,Adult,150\r\n");
   }
 }
 

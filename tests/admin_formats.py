@@ -75,9 +75,8 @@ def main():
 
             rows = list(csv.reader(io.StringIO(run("csv").decode("utf-8", "surrogateescape"),
                                                newline="")))
-            assert rows[0] == names + ["line"], rows[0]
-            got = [[cell.encode("utf-8", "surrogateescape") for cell in row[:-1]]
-                   for row in rows[1:]]
+            assert rows[0] == names, rows[0]
+            got = [[cell.encode("utf-8", "surrogateescape") for cell in row] for row in rows[1:]]
             assert got == expected, f"seed {seed}: CSV differs"
 
             lines = run("json").decode("utf-8").splitlines()
@@ -94,9 +93,7 @@ def main():
                         assert isinstance(value, int) and value == int(text), (name, text, value)
                     else:
                         assert value == text.decode("utf-8", "replace"), (name, text, value)
-            # The line numbers: each record's word stands on that line, the
-            # same in CSV as in JSON.
-            assert [row[-1] for row in rows[1:]] == [str(json.loads(line)["line"]) for line in lines]
+            # The line numbers: each record's word stands on that line.
             for line in lines:
                 obj = json.loads(line)
                 text_line = data.split(b"\n")[obj["line"] - 1]

@@ -374,11 +374,11 @@ TEST_F(AdminShows, ListShowListsTheBookingsOfOneShowInEveryFormat) {
        kShows,
        {},
        {"list", "--show", " 24-12-2026\r", " +01930", "003 ", "--format", "csv"},
-       "booking,customer,movie,date,time,guests,house,type,fee,line\r\n"
-       "42,Ada,IT,24-12-2026,1930,2,3,Adult,150,1\r\n"
-       "8,Ada,IT,24-12-2026,1930,+3,3,Adult,150,21\r\n"
-       "9,\"Bo\r\",\"IT\r\",\"24-12-2026\r\",\"1930\r\",\"1\r\",\"3\r\",\"VIP\r\",\"5\r\",31\r\n"
-       "6,Ada,IT,24-12-2026,1930,1,+3,Adult,150,52\r\n",
+       "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+       "42,Ada,IT,24-12-2026,1930,2,3,Adult,150\r\n"
+       "8,Ada,IT,24-12-2026,1930,+3,3,Adult,150\r\n"
+       "9,\"Bo\r\",\"IT\r\",\"24-12-2026\r\",\"1930\r\",\"1\r\",\"3\r\",\"VIP\r\",\"5\r\"\r\n"
+       "6,Ada,IT,24-12-2026,1930,1,+3,Adult,150\r\n",
        "",
        0,
        {}},
@@ -437,11 +437,11 @@ const std::string kShowAlone =
 TEST_F(AdminShows, CancelShowRemovesEveryBookingOfTheShowAtOnce) {
   const std::string left = kOther + "\n" + booking("5", "IT", "1", "3", "1930", "25-12-2026");
   const std::string shown =
-      "booking,customer,movie,date,time,guests,house,type,fee,refund,line\r\n"
-      "42,Ada,IT,24-12-2026,1930,2,3,Adult,150,150,1\r\n"
-      "8,Ada,IT,24-12-2026,1930,+3,3,Adult,150,150,21\r\n"
-      "9,\"Bo\r\",\"IT\r\",\"24-12-2026\r\",\"1930\r\",\"1\r\",\"3\r\",\"VIP\r\",\"5\r\",5,31\r\n"
-      "6,Ada,IT,24-12-2026,1930,1,+3,Adult,150,150,52\r\n";
+      "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+      "42,Ada,IT,24-12-2026,1930,2,3,Adult,150,150\r\n"
+      "8,Ada,IT,24-12-2026,1930,+3,3,Adult,150,150\r\n"
+      "9,\"Bo\r\",\"IT\r\",\"24-12-2026\r\",\"1930\r\",\"1\r\",\"3\r\",\"VIP\r\",\"5\r\",5\r\n"
+      "6,Ada,IT,24-12-2026,1930,1,+3,Adult,150,150\r\n";
   const Case cases[] = {
       {"csv",
        kShows,
@@ -546,13 +546,11 @@ TEST_F(AdminShows, CancelShowRemovesEveryBookingOfTheShowAtOnce) {
   for (const Case& c : cases) expect(c);
 }
 
-// The CSV header of a cancel, and the row of a booking made by booking()
-// at `line`, its fee refunded.
-const std::string kCsvHeader =
-    "booking,customer,movie,date,time,guests,house,type,fee,refund,line\r\n";
-std::string row(const std::string& number, const std::string& guests, int line) {
-  return number + ",Ada,IT,24-12-2026,1930," + guests + ",3,Adult,150,150," + std::to_string(line) +
-         "\r\n";
+// The CSV header of a cancel, and the row of a booking made by booking(),
+// its fee refunded.
+const std::string kCsvHeader = "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n";
+std::string row(const std::string& number, const std::string& guests) {
+  return number + ",Ada,IT,24-12-2026,1930," + guests + ",3,Adult,150,150\r\n";
 }
 
 TEST_F(AdminShows, CancelOfSeveralNumbersRemovesThemAllOrNone) {
@@ -565,7 +563,7 @@ TEST_F(AdminShows, CancelOfSeveralNumbersRemovesThemAllOrNone) {
        file,
        {},
        {"cancel", "4", "1", "3", "--format", "csv"},
-       kCsvHeader + row("1", "1", 1) + row("3", "2", 21) + row("4", "1", 41),
+       kCsvHeader + row("1", "1") + row("3", "2") + row("4", "1"),
        "",
        0,
        b + booking("2", "IT", "3")},
@@ -573,7 +571,7 @@ TEST_F(AdminShows, CancelOfSeveralNumbersRemovesThemAllOrNone) {
        file,
        {},
        {"cancel", "3", "1", "3", "--format", "csv"},
-       kCsvHeader + row("1", "1", 1) + row("3", "2", 21),
+       kCsvHeader + row("1", "1") + row("3", "2"),
        "",
        0,
        b + booking("2", "IT", "3") + booking("4", "IT", "1")},
@@ -598,7 +596,7 @@ TEST_F(AdminShows, CancelOfSeveralNumbersRemovesThemAllOrNone) {
        file,
        {},
        {"cancel", "1", "2", "--all", "--format", "csv"},
-       kCsvHeader + row("1", "1", 1) + row("2", "1", 11) + row("2", "3", 31),
+       kCsvHeader + row("1", "1") + row("2", "1") + row("2", "3"),
        "",
        0,
        c + booking("4", "IT", "1")},
@@ -606,7 +604,7 @@ TEST_F(AdminShows, CancelOfSeveralNumbersRemovesThemAllOrNone) {
        file,
        {},
        {"cancel", "4", "1", "--dry-run", "--format", "csv"},
-       kCsvHeader + row("1", "1", 1) + row("4", "1", 41),
+       kCsvHeader + row("1", "1") + row("4", "1"),
        "",
        0,
        {}},
@@ -631,7 +629,7 @@ TEST_F(AdminShows, CancelOfSeveralNumbersRemovesThemAllOrNone) {
        file,
        {},
        {"cancel", "2", "--line", "31", "--format", "csv"},
-       kCsvHeader + row("2", "3", 31),
+       kCsvHeader + row("2", "3"),
        "",
        0,
        a + b + c + booking("4", "IT", "1")},

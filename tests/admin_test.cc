@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -53,10 +52,10 @@ const Case kCases[] = {
     {"ListCsvQuotesOnlyWhatItMust",
      kThree,
      {"list", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee,line\r\n"
-     "42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150,1\r\n"
-     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,11\r\n"
-     "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90,21\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+     "42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n"
+     "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90\r\n",
      0,
      false,
      {}},
@@ -90,16 +89,16 @@ const Case kCases[] = {
     {"ListEmptyFileAsCsvHasItsHeader",
      "",
      {"list", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee,line\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee\r\n",
      0,
      false,
      {}},
     {"FindComparesText",
      kThree + "0042\nZ\nIT\n01-01-2026\n1000\n1\n1\nT\n1\n\n",
      {"find", "0042", "7", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee,line\r\n"
-     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,11\r\n"
-     "0042,Z,IT,01-01-2026,1000,1,1,T,1,31\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n"
+     "0042,Z,IT,01-01-2026,1000,1,1,T,1\r\n",
      0,
      false,
      {}},
@@ -109,8 +108,8 @@ const Case kCases[] = {
     {"CancelTheOnlyOne",
      kThree,
      {"cancel", "7", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee,refund,line\r\n"
-     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10,11\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10\r\n",
      0,
      false,
      kAda + kJo},
@@ -128,26 +127,26 @@ const Case kCases[] = {
     {"CancelAll",
      kThree,
      {"cancel", "42", "--all", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee,refund,line\r\n"
-     "42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150,150,1\r\n"
-     "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90,90,21\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150,150\r\n"
+     "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90,90\r\n",
      0,
      false,
      kBob},
     {"CancelDryRunChangesNothing",
      kThree,
      {"cancel", "7", "--dry-run", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee,refund,line\r\n"
-     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10,11\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10\r\n",
      0,
      false,
      {}},
     {"CancelKeepsEveryOtherByte",
      kEdited,
      {"cancel", "6", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee,refund,line\r\n"
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
      "6," +
-         std::string(30, 'N') + ",M\0V,02-13-2026,1000,1,1,Two words,5,5,13\r\n"s,
+         std::string(30, 'N') + ",M\0V,02-13-2026,1000,1,1,Two words,5,5\r\n"s,
      0,
      false,
      "\n5 x\r\nAnn\r\nIT\r\n01-01-2026\r\n0900\r\n+1\r\n2\r\nVIP\r\n-0\r\n\r\n\n"
@@ -155,8 +154,7 @@ const Case kCases[] = {
     {"CancelARecordCutShort",
      kEdited,
      {"cancel", "10", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee,refund,line\r\n"
-     "10,Cut,IT,,,,,,,0,32\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n10,Cut,IT,,,,,,,0\r\n",
      0,
      false,
      kEdited.substr(0, kEdited.size() - 9)},
@@ -166,8 +164,8 @@ const Case kCases[] = {
     {"CancelTakesTheWhiteSpaceAtTheEnd",
      kAda + kBob.substr(0, kBob.size() - 1) + " \t",
      {"cancel", "7", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee,refund,line\r\n"
-     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10,11\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10\r\n",
      0,
      false,
      kAda},
@@ -176,8 +174,8 @@ const Case kCases[] = {
     {"CancelTakesOneLineAfterTheBookingOnly",
      kBob + "  \n" + kAda,
      {"cancel", "7", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee,refund,line\r\n"
-     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10,1\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n"
+     "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,10\r\n",
      0,
      false,
      "  \n" + kAda},
@@ -186,16 +184,16 @@ const Case kCases[] = {
     {"AmendNamedFieldsOnly",
      kThree,
      {"amend", "7", "customer=Bob Smith", "fee=+0200", "booking=0008", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee,line\r\n"
-     "8,Bob Smith,IT,01-01-2026,1000,1,1,VIP,200,11\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+     "8,Bob Smith,IT,01-01-2026,1000,1,1,VIP,200\r\n",
      0,
      false,
      kAda + "8\nBob Smith\nIT\n01-01-2026\n1000\n1\n1\nVIP\n200\n\n" + kJo},
     {"AmendKeepsTheOtherLinesOfAHandEditedRecord",
      kEdited,
      {"amend", "5", "time=1200", "--format", "csv"},
-     "booking,customer,movie,date,time,guests,house,type,fee,line\r\n"
-     "5,\"Ann\r\",\"IT\r\",\"01-01-2026\r\",\"1200\r\",\"+1\r\",\"2\r\",\"VIP\r\",\"-0\r\",2\r\n",
+     "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+     "5,\"Ann\r\",\"IT\r\",\"01-01-2026\r\",\"1200\r\",\"+1\r\",\"2\r\",\"VIP\r\",\"-0\r\"\r\n",
      0,
      false,
      "\n5 x\r\nAnn\r\nIT\r\n01-01-2026\r\n1200\r\n+1\r\n2\r\nVIP\r\n-0\r\n\r\n\n" +
@@ -597,8 +595,8 @@ TEST_F(AdminFiles, FindNamesEachNumberNotFound) {
   writeFile("ticket.txt", kThree);
   ProgramRun run = runAdmin(dir_.string(), {"find", "1", "7", "4242", "1", "--format", "csv"});
   EXPECT_EQ(run.output,
-            "booking,customer,movie,date,time,guests,house,type,fee,line\r\n"
-            "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,11\r\n");
+            "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+            "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n");
   EXPECT_EQ(run.errors,
             "velvarin-admin: no booking numbered 1\nvelvarin-admin: no booking numbered 4242\n");
   EXPECT_EQ(run.status, 0);
@@ -683,8 +681,7 @@ TEST_F(AdminFiles, CancelPrintsWhatItsDryRunPrints) {
 // --no-refund says otherwise; a refund that cannot be given cancels
 // nothing, in a dry run too.
 TEST_F(AdminFiles, CancelGivesBackTheFeeOrWhatItIsTold) {
-  const std::string header =
-      "booking,customer,movie,date,time,guests,house,type,fee,refund,line\r\n";
+  const std::string header = "booking,customer,movie,date,time,guests,house,type,fee,refund\r\n";
   const std::string bobRow = "7,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,";
   const std::string below = "8\nBelow\nIT\n01-01-2026\n1000\n1\n1\nT\n-5\n\n";
   const std::string free = "9\nFree\nIT\n01-01-2026\n1000\n1\n1\nT\nfree\n\n";
@@ -703,21 +700,21 @@ TEST_F(AdminFiles, CancelGivesBackTheFeeOrWhatItIsTold) {
       {"part of the fee",
        kThree,
        {"cancel", "7", "--refund", "4"},
-       header + bobRow + "4,11\r\n",
+       header + bobRow + "4\r\n",
        "",
        0,
        kAda + kJo},
       {"the whole fee",
        kThree,
        {"cancel", "7", "--refund", "10"},
-       header + bobRow + "10,11\r\n",
+       header + bobRow + "10\r\n",
        "",
        0,
        kAda + kJo},
       {"typed as an operator types a fee",
        kThree,
        {"cancel", "7", "--refund", "+004"},
-       header + bobRow + "4,11\r\n",
+       header + bobRow + "4\r\n",
        "",
        0,
        kAda + kJo},
@@ -732,15 +729,15 @@ TEST_F(AdminFiles, CancelGivesBackTheFeeOrWhatItIsTold) {
       {"of the one named by its line",
        kThree,
        {"cancel", "42", "--line", "21", "--refund", "90"},
-       header + "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90,90,21\r\n",
+       header + "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90,90\r\n",
        "",
        0,
        kAda + kBob},
       {"none of any",
        kThree,
        {"cancel", "42", "--all", "--no-refund"},
-       header + "42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150,0,1\r\n" +
-           "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90,0,21\r\n",
+       header + "42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150,0\r\n" +
+           "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,90,0\r\n",
        "",
        0,
        kBob},
@@ -748,14 +745,14 @@ TEST_F(AdminFiles, CancelGivesBackTheFeeOrWhatItIsTold) {
        kAda + crlf(kBob),
        {"cancel", "7", "--refund", "10"},
        header + "7,\"Bob, \"\"B\"\"\r\",\"IT\r\",\"01-01-2026\r\",\"1000\r\",\"1\r\",\"1\r\","
-                "\"VIP\r\",\"10\r\",10,11\r\n",
+                "\"VIP\r\",\"10\r\",10\r\n",
        "",
        0,
        kAda},
       {"a fee that is no number gives nothing back",
        kAda + free,
        {"cancel", "9"},
-       header + "9,Free,IT,01-01-2026,1000,1,1,T,free,0,11\r\n",
+       header + "9,Free,IT,01-01-2026,1000,1,1,T,free,0\r\n",
        "",
        0,
        kAda},
@@ -770,14 +767,14 @@ TEST_F(AdminFiles, CancelGivesBackTheFeeOrWhatItIsTold) {
       {"a fee below nothing is given back as it stands",
        kAda + below,
        {"cancel", "8"},
-       header + "8,Below,IT,01-01-2026,1000,1,1,T,-5,-5,11\r\n",
+       header + "8,Below,IT,01-01-2026,1000,1,1,T,-5,-5\r\n",
        "",
        0,
        kAda},
       {"a fee below nothing takes --refund 0",
        kAda + below,
        {"cancel", "8", "--refund", "0"},
-       header + "8,Below,IT,01-01-2026,1000,1,1,T,-5,0,11\r\n",
+       header + "8,Below,IT,01-01-2026,1000,1,1,T,-5,0\r\n",
        "",
        0,
        kAda},
@@ -1049,25 +1046,25 @@ TEST_F(AdminFiles, AmendWarnsOfANumberInUseAndDryRunChangesNothing) {
       {"the booking amended keeps its own number",
        kThree,
        {"amend", "42", "--line", "21", "booking=42", "fee=1", "--format", "csv"},
-       "booking,customer,movie,date,time,guests,house,type,fee,line\r\n"
-       "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,1,21\r\n",
+       "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+       "42,Jos\xC3\xA9,Zootopia,25-12-2026,2000,4,3,Child,1\r\n",
        "velvarin-admin: ticket.txt:1: warning: another booking numbered 42\n",
        0,
        kAda + kBob + "42\nJos\xC3\xA9\nZootopia\n25-12-2026\n2000\n4\n3\nChild\n1\n\n"},
       {"a number written otherwise is another text",
        "0042\nZ\nIT\n01-01-2026\n1000\n1\n1\nT\n1\n\n" + kBob,
        {"amend", "7", "booking=42", "--dry-run", "--format", "csv"},
-       "booking,customer,movie,date,time,guests,house,type,fee,line\r\n"
-       "42,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10,11\r\n",
+       "booking,customer,movie,date,time,guests,house,type,fee\r\n"
+       "42,\"Bob, \"\"B\"\"\",IT,01-01-2026,1000,1,1,VIP,10\r\n",
        "",
        0,
        "0042\nZ\nIT\n01-01-2026\n1000\n1\n1\nT\n1\n\n" + kBob},
       {"dry run keeps a CR LF line's CR",
        crlf(kBob),
        {"amend", "7", "fee=1", "--dry-run", "--format", "csv"},
-       "booking,customer,movie,date,time,guests,house,type,fee,line\r\n"
+       "booking,customer,movie,date,time,guests,house,type,fee\r\n"
        "7,\"Bob, \"\"B\"\"\r\",\"IT\r\",\"01-01-2026\r\",\"1000\r\",\"1\r\",\"1\r\",\"VIP\r\","
-       "\"1\r\",1\r\n",
+       "\"1\r\"\r\n",
        "",
        0,
        crlf(kBob)},
@@ -1151,27 +1148,11 @@ TEST_F(AdminFiles, CheckTellsEachNumberRightOrWrong) {
   EXPECT_EQ(run.status, 1);
 }
 
-// The CSV rows `rows`, each with its line, last, moved down by `lines`.
-std::string movedDown(const std::string& rows, std::size_t lines) {
-  std::string moved;
-  for (std::size_t at = 0; at < rows.size();) {
-    const std::size_t end = rows.find("\r\n", at);
-    const std::size_t comma = rows.rfind(',', end);
-    moved.append(rows, at, comma + 1 - at)
-        .append(std::to_string(std::stoull(rows.substr(comma + 1, end - comma - 1)) + lines))
-        .append("\r\n");
-    at = end + 2;
-  }
-  return moved;
-}
-
 // A large file takes the reader's buffer many times over; its export must
-// come out as a small file's does, repeated (its lines further down),
-// whatever falls at the edges.
+// come out as a small file's does, repeated, whatever falls at the edges.
 TEST_F(AdminFiles, LargeFileIsExportedAsInOneGo) {
   const std::string base = kThree + "5\n\nM\nD\n1000\n1\n1\nT\n1\n\n\n" +
                            "8\r\nCR\r\nIT\r\n01-01-2026\r\n1000\r\n1\r\n1\r\nVIP\r\n10\r\n\r\n";
-  const auto baseLines = static_cast<std::size_t>(std::count(base.begin(), base.end(), '\n'));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"list", "--format", "csv"},
         std::vector<std::string>{"find", "42", "8", "--format", "csv"}}) {
@@ -1181,9 +1162,9 @@ TEST_F(AdminFiles, LargeFileIsExportedAsInOneGo) {
     const std::size_t header = small.output.find("\r\n") + 2;
     std::string file;
     std::string expected = small.output.substr(0, header);
-    for (std::size_t copies = 0; file.size() < (std::size_t{9} << 20); ++copies) {
+    while (file.size() < (std::size_t{9} << 20)) {
       file += base;
-      expected += movedDown(small.output.substr(header), copies * baseLines);
+      expected += small.output.substr(header);
     }
     writeFile("ticket.txt", file);
     ProgramRun large = runAdmin(dir_.string(), args, 300);
@@ -1366,9 +1347,9 @@ TEST_F(AdminFiles, TableCutsALongCellThatCsvAndJsonKeep) {
   table.append("  11       43  ").append(Table::kWidest - 1, 'x').append("\u2026").append(columns);
   EXPECT_EQ(runAdmin(dir_.string(), {"list"}).output, table);
 
-  std::string csv = "booking,customer,movie,date,time,guests,house,type,fee,line\r\n";
-  csv.append("42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150,1\r\n43,").append(name);
-  csv.append(",Zootopia,24-12-2026,1930,2,3,Adult,150,11\r\n");
+  std::string csv = "booking,customer,movie,date,time,guests,house,type,fee\r\n";
+  csv.append("42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150\r\n43,").append(name);
+  csv.append(",Zootopia,24-12-2026,1930,2,3,Adult,150\r\n");
   EXPECT_TRUE(runAdmin(dir_.string(), {"list", "--format", "csv"}).output == csv);
   const std::string json = runAdmin(dir_.string(), {"list", "--format", "json"}).output;
   EXPECT_NE(json.find(std::string("\"customer\":\"").append(name).append("\"")), std::string::npos);

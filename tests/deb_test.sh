@@ -59,7 +59,7 @@ printf '42\nAda Lovelace\nZootopia\n24-12-2026\n1930\n2\n3\nAdult\n150\n\n' | cm
 grep -q 'Record insert sucessful!' screen.txt
 grep -q 'Name: Ada Lovelace' screen.txt
 [ "$(tail -c 20 screen.txt)" = "See you next time :)" ]
-[ "$(velvarin-admin list --format csv)" = "$(printf 'booking,customer,movie,date,time,guests,house,type,fee,line\r\n42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150,1\r')" ]
+[ "$(velvarin-admin list --format csv)" = "$(printf 'booking,customer,movie,date,time,guests,house,type,fee\r\n42,Ada Lovelace,Zootopia,24-12-2026,1930,2,3,Adult,150\r')" ]
 velvarin-admin check
 [ "$(velvarin-admin report --format csv)" = "$(printf 'movie,bookings,guests,fee,average,occupancy,refunds,net,left_out\r\nZootopia,1,2,150,75.00,,0,150,\r\ntotal,1,2,150,75.00,,0,150,0\r')" ]
 printf '3 10 Studio\n' >houses.txt

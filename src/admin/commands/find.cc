@@ -22,7 +22,7 @@ int findBookings(const AdminRun& run, Format how, const std::vector<std::string>
         if (number != wanted.end()) number->second = true;
         return true;
       },
-      filter.date(), numbers.empty() ? "no booking" + with : "");
+      filter.date(), numbers.empty() ? "no booking" + with : "", filter.any());
   if (status == 2 || numbers.empty()) return status;
   // Each number not found is named, in the order given, once; none found
   // at all is status 1.

@@ -6,7 +6,7 @@
 int listBookings(const AdminRun& run, Format how, const BookingFilter& filter) {
   return listBookingsWhere(
       run, how, [&](const RawRecord& r) { return filter.holds(r); }, filter.date(),
-      filter.any() ? "no booking with " + filter.describe() : "");
+      filter.any() ? "no booking with " + filter.describe() : "", filter.any());
 }
 
 int listShow(const AdminRun& run, Format how, const ShowKey& show, const BookingFilter& filter) {
@@ -14,5 +14,5 @@ int listShow(const AdminRun& run, Format how, const ShowKey& show, const Booking
   if (filter.any()) none += " with " + filter.describe();
   return listBookingsWhere(
       run, how, [&](const RawRecord& r) { return bookedFor(r, show) && filter.holds(r); },
-      dateText(show.day), none);
+      dateText(show.day), none, filter.any());
 }

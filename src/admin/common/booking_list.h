@@ -16,16 +16,18 @@
 // Lists the bookings that `chosen` picks, in file order. With `date` set,
 // only bookings of that date can be picked, and the others are passed over
 // unframed. When none is picked, `none` is said, if set, with status 1.
+// `lineInCsv` as for a BookingWriter.
 template <typename Chosen>
 int listBookingsWhere(const AdminRun& run, Format how, const Chosen& chosen,
-                      std::optional<std::string_view> date, const std::string& none) {
+                      std::optional<std::string_view> date, const std::string& none,
+                      bool lineInCsv) {
   UniqueFd fd = run.openForReading();
   if (!fd.isOpen()) return 2;
   auto next = [&](RecordStream& stream) {
     return date ? stream.readRecord(Field::date, *date) : stream.readRecord();
   };
 
-  BookingWriter writer(run.out, how, run.terminal);
+  BookingWriter writer(run.out, how, run.terminal, {}, lineInCsv);
   // A table is measured in a first pass; the second one stops where the
   // first ended, should bookings be added meanwhile.
   std::uint64_t end = UINT64_MAX;

@@ -34,9 +34,8 @@ std::vector<std::string_view> cells(const std::string& line, const BookingFields
 }
 
 // The common case at full speed: a whole record, as read, with nothing to
-// quote, is its lines joined by commas, then its line number. False if the
-// record is not such.
-bool writeCsvRow(Output& out, const BookingFields& fields, std::string_view line) {
+// quote, is its lines joined by commas. False if the record is not such.
+bool writeCsvRow(Output& out, const BookingFields& fields) {
   // A line missing from a record cut short has no place in the buffer.
   for (std::string_view f : fields) {
     if (f.data() == nullptr) return false;
@@ -47,7 +46,7 @@ bool writeCsvRow(Output& out, const BookingFields& fields, std::string_view line
   }
   const std::string_view lines(
       first, static_cast<std::size_t>(fields[8].data() + fields[8].size() - first));
-  const std::size_t size = fields[0].size() + 1 + lines.size() + 1 + line.size() + 2;
+  const std::size_t size = fields[0].size() + 1 + lines.size() + 2;
   const char* word = fields[0].data();
   const std::string_view record(word, static_cast<std::size_t>(lines.data() + lines.size() - word));
   // The booking-number word holds no white space, so no line break either;
@@ -62,9 +61,6 @@ bool writeCsvRow(Output& out, const BookingFields& fields, std::string_view line
   for (std::size_t i = 1; i + 1 < kFields; ++i)
     at[fields[i].data() + fields[i].size() - first] = ',';
   at += lines.size();
-  *at++ = ',';
-  std::memcpy(at, line.data(), line.size());
-  at += line.size();
   *at++ = '\r';
   *at = '\n';
   return true;
@@ -73,8 +69,12 @@ bool writeCsvRow(Output& out, const BookingFields& fields, std::string_view line
 }  // namespace
 
 BookingWriter::BookingWriter(Output& out, Format how, std::size_t terminal,
-                             const std::vector<std::string>& more)
-    : out_(out), how_(how), more_(more), table_(bookingColumns(more), terminal) {}
+                             const std::vector<std::string>& more, bool lineInCsv)
+    : out_(out),
+      how_(how),
+      more_(more),
+      lineInCsv_(lineInCsv),
+      table_(bookingColumns(more), terminal) {}
 
 void BookingWriter::measure(std::uint64_t line, const BookingFields& fields,
                             const std::vector<std::string_view>& more) {
@@ -87,8 +87,7 @@ void BookingWriter::header() {
   } else if (how_ == Format::csv) {
     for (std::size_t i = 0; i < kFields; ++i) out_ << (i > 0 ? "," : "") << kFieldNames[i];
     for (const std::string& name : more_) out_ << ',' << name;
-    // The line comes last, where it moves no column a script reads by place.
-    out_ << ",line\r\n";
+    out_ << (lineInCsv_ ? ",line\r\n" : "\r\n");
   }
 }
 
@@ -98,9 +97,8 @@ void BookingWriter::write(std::uint64_t line, const BookingFields& fields,
     case Format::table:
       table_.print(out_, cells(std::to_string(line), fields, more));
       break;
-    case Format::csv: {
-      const std::string number = std::to_string(line);
-      if (more.empty() && writeCsvRow(out_, fields, number)) break;
+    case Format::csv:
+      if (more.empty() && !lineInCsv_ && writeCsvRow(out_, fields)) break;
       for (std::size_t i = 0; i < kFields; ++i) {
         if (i > 0) out_ << ',';
         writeCsvField(out_, fields[i]);
@@ -109,9 +107,9 @@ void BookingWriter::write(std::uint64_t line, const BookingFields& fields,
         out_ << ',';
         writeCsvField(out_, value);
       }
-      out_ << ',' << number << "\r\n";
+      if (lineInCsv_) out_ << ',' << std::to_string(line);
+      out_ << "\r\n";
       break;
-    }
     case Format::json:
       out_ << "{\"line\":" << std::to_string(line);
       for (std::size_t i = 0; i < kFields; ++i) {

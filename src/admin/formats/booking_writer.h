@@ -29,9 +29,11 @@ class BookingWriter {
  public:
   // `terminal` as for a Table; `more` names the columns after the
   // booking's own, numbers such as a cancel's refund, each booking's given
-  // to measure() and write().
+  // to measure() and write(). With `lineInCsv`, CSV ends each row with
+  // the booking's line, as the table and JSON always give it: for lookups,
+  // whose lines cancel and amend then name, not for the export.
   BookingWriter(Output& out, Format how, std::size_t terminal,
-                const std::vector<std::string>& more = {});
+                const std::vector<std::string>& more = {}, bool lineInCsv = false);
   void measure(std::uint64_t line, const BookingFields& fields,
                const std::vector<std::string_view>& more = {});
   // The CSV header or the table's; nothing for JSON.
@@ -43,6 +45,7 @@ class BookingWriter {
   Output& out_;
   Format how_;
   std::vector<std::string> more_;
+  bool lineInCsv_;
   Table table_;
 };
 
