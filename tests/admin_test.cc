@@ -1387,13 +1387,18 @@ TEST_F(AdminFiles, TableFitsTheTerminal) {
                 .append(wide)
                 .append("  ")
                 .append(columns)},
-      // Too narrow for all: every column over 6 is cut to 6, and the rows
-      // wrap.
+      // Too narrow for the columns never cut: each row takes three lines,
+      // and the names take the room their lines leave.
       {40,
-       "line  booki\u2026  custo\u2026  movie   date    time  guests  house  type   fee\n"
-       "   1      42  Ada L\u2026  Zooto\u2026  24-12\u2026  1930       2      3  Adult  150\n"
-       "  11      43  \u6f22\u6f22\u2026   Zooto\u2026  24-12\u2026  1930       2      3  Adult  "
-       "150\n"},
+       "line  booking  customer         movie\n"
+       "      date        time  guests  house\n"
+       "      type   fee\n"
+       "   1       42  Ada Lovelace     Zootopia\n"
+       "      24-12-2026  1930       2      3\n"
+       "      Adult  150\n"
+       "  11       43  \u6f22\u6f22\u6f22\u6f22\u6f22\u6f22\u6f22\u2026  Zootopia\n"
+       "      24-12-2026  1930       2      3\n"
+       "      Adult  150\n"},
   };
   for (const Screen& screen : screens) {
     SCOPED_TRACE(screen.columns);
