@@ -4,11 +4,11 @@ _velvarin_admin() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="list find cancel amend restore close open check repair edit archive report houses shows history init"
+  local commands="list find cancel amend restore close open check repair edit archive report houses shows week history init"
   local command="" word
   for word in "${words[@]:1:cword-1}"; do
     case $word in
-      list | find | cancel | amend | restore | close | open | check | repair | edit | archive | report | houses | shows | history | init) command=$word && break ;;
+      list | find | cancel | amend | restore | close | open | check | repair | edit | archive | report | houses | shows | week | history | init) command=$word && break ;;
     esac
   done
 
@@ -22,7 +22,11 @@ _velvarin_admin() {
       return
       ;;
     --by)
-      COMPREPLY=($(compgen -W "movie date house type customer time user" -- "$cur"))
+      if [[ $command == week ]]; then
+        COMPREPLY=($(compgen -W "movie house" -- "$cur"))
+      else
+        COMPREPLY=($(compgen -W "movie date house type customer time user" -- "$cur"))
+      fi
       return
       ;;
     --group)
@@ -53,6 +57,7 @@ _velvarin_admin() {
     report) options="--by --sold --from --to --format --help" ;;
     houses) options="--format --help" ;;
     shows) options="--from --to --house --movie --format --help" ;;
+    week) options="--by --format --help" ;;
     archive) options="--before --help" ;;
     init) options="--group --help" ;;
     history) options="--from --to --booking --user --action --refunds --format --help" ;;

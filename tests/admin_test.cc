@@ -506,7 +506,7 @@ TEST_F(AdminFiles, LeftoverTemporaryFileIsClearedByTheNextRewrite) {
 TEST_F(AdminFiles, CommandLineMistakesAreNamed) {
   const std::string commands =
       "; the commands are list, find, cancel, amend, restore, close, open, check, repair, edit, "
-      "archive, report, history, houses, shows, init\nTry 'velvarin-admin --help' for more "
+      "archive, report, history, houses, shows, week, init\nTry 'velvarin-admin --help' for more "
       "information.\n";
   const std::string tryHelp = "\nTry 'velvarin-admin --help' for more information.\n";
   auto notALine = [&](const std::string& text) {
@@ -1387,13 +1387,18 @@ TEST_F(AdminFiles, TableFitsTheTerminal) {
                 .append(wide)
                 .append("  ")
                 .append(columns)},
-      // Too narrow for all: every column over 6 is cut to 6, and the rows
-      // wrap.
+      // Too narrow for the columns never cut: each row takes three lines,
+      // and the names take the room their lines leave.
       {40,
-       "line  booki\u2026  custo\u2026  movie   date    time  guests  house  type   fee\n"
-       "   1      42  Ada L\u2026  Zooto\u2026  24-12\u2026  1930       2      3  Adult  150\n"
-       "  11      43  \u6f22\u6f22\u2026   Zooto\u2026  24-12\u2026  1930       2      3  Adult  "
-       "150\n"},
+       "line  booking  customer         movie\n"
+       "      date        time  guests  house\n"
+       "      type   fee\n"
+       "   1       42  Ada Lovelace     Zootopia\n"
+       "      24-12-2026  1930       2      3\n"
+       "      Adult  150\n"
+       "  11       43  \u6f22\u6f22\u6f22\u6f22\u6f22\u6f22\u6f22\u2026  Zootopia\n"
+       "      24-12-2026  1930       2      3\n"
+       "      Adult  150\n"},
   };
   for (const Screen& screen : screens) {
     SCOPED_TRACE(screen.columns);

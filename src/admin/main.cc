@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "admin/commands/commands.h"
+#include "admin/common/week_grid.h"
 #include "admin/formats/terminal_text.h"
 
 namespace {
@@ -461,6 +462,19 @@ int run(int argc, char** argv) {
       shows->add_option("--movie", showsMovie, "only the shows with a booking for this movie");
   addFormat(shows, showsFormat);
 
+  std::string weekDay;
+  std::string weekBy = "movie";
+  std::string weekFormat = "table";
+  CLI::App* week = app.add_subcommand(
+      "week", "takings and guests of a week, Monday to Sunday, per movie or house and day");
+  week->add_option("DAY", weekDay, "a day of the week, DD-MM-YYYY (default: today)")
+      ->check(dayValidator())
+      ->type_name("");
+  week->add_option("--by", weekBy, "a row for each movie or each house")
+      ->check(CLI::IsMember({"movie", "house"}))
+      ->capture_default_str();
+  addFormat(week, weekFormat);
+
   std::string initDirectory;
   std::string initGroup;
   CLI::App* init = app.add_subcommand(
@@ -556,6 +570,15 @@ int run(int argc, char** argv) {
     if (!historyTo.empty()) historyOptions.to = dayNumber(historyTo);
     historyOptions.how = kFormats.at(historyFormat);
     return showHistory(run, historyOptions);
+  }
+  if (week->parsed()) {
+    const std::optional<std::int32_t> day =
+        week->get_option("DAY")->count() > 0 ? dayNumber(weekDay) : localToday();
+    if (!day) {
+      run.say("today is no day written DD-MM-YYYY: name a day of the week");
+      return 2;
+    }
+    return showWeek(run, {mondayOf(*day), weekBy == "house", kFormats.at(weekFormat)});
   }
   if (init->parsed()) {
     return initBoxOffice(run, initDirectory,

@@ -136,6 +136,14 @@ struct HistoryOptions {
 // history: the journal's entries, oldest first, with whether each change
 // was made; or, with `refunds`, each refund given and taken back.
 int showHistory(const AdminRun& run, const HistoryOptions& options);
+struct WeekOptions {
+  std::int32_t monday = 0;  // the week's first day, as dayNumber counts days
+  bool byHouse = false;     // a row for each house, not each movie
+  Format how = Format::table;
+};
+// week: the takings and guests of each movie (or house) on each day of a
+// week, with the totals of each row and day.
+int showWeek(const AdminRun& run, const WeekOptions& options);
 // restore: undoes the cancel or amend of journal entry `id`, under the
 // rules a sale keeps, and journals itself; 1 when it is refused, nothing
 // changed.

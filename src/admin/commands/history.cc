@@ -365,13 +365,15 @@ class History {
   static constexpr std::size_t kRefundColumn = 10;
 
   [[nodiscard]] std::vector<RowWriter::Column> columns() const {
+    // A table may cut the names and the lists short, never a time or number.
     if (!options_.refunds) {
-      return {{"id", true},    {"time", false},     {"user", false}, {"action", false},
-              {"made", false}, {"bookings", false}, {"what", false}};
+      return {{"id", true},    {"time", false},           {"user", false, true}, {"action", false},
+              {"made", false}, {"bookings", false, true}, {"what", false, true}};
     }
-    return {{"id", true},       {"time", false},  {"user", false},  {"action", false},
-            {"booking", false}, {"movie", false}, {"date", false},  {"showtime", false},
-            {"house", false},   {"before", true}, {"refund", true}, {"reason", false}};
+    return {{"id", true},      {"time", false},     {"user", false, true},
+            {"action", false}, {"booking", false},  {"movie", false, true},
+            {"date", false},   {"showtime", false}, {"house", false},
+            {"before", true},  {"refund", true},    {"reason", false, true}};
   }
 
   // The entry's time: on the local clock in a table, as stored elsewhere.

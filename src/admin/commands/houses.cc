@@ -40,7 +40,7 @@ int listHouses(const AdminRun& run, Format how) {
       out << "}\n";
     }
   } else {
-    Table table({{"house", true}, {"seats", true}, {"name", false}}, run.terminal);
+    Table table({{"house", true}, {"seats", true}, {"name", false, true}}, run.terminal);
     for (const House& h : houses->houses) {
       table.measure({std::to_string(h.number), std::to_string(h.seats), h.name});
     }

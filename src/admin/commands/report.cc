@@ -305,7 +305,10 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
     }
     object(nullptr, sums, leftOut);
   } else {
-    std::vector<Table::Column> columns = {{name, false}};
+    // Only a group that names something may be cut short, never a day or a number.
+    const bool named = options.byUser || options.by == Field::customer ||
+                       options.by == Field::movie || options.by == Field::type;
+    std::vector<Table::Column> columns = {{name, false, named}};
     for (const char* column : kNumberNames) columns.push_back({column, true});
     Table table(columns, run.terminal);
     std::vector<std::array<std::string, kNumbers>> numbers;

@@ -206,11 +206,11 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
   } else if (!shows.empty()) {
     std::vector<Table::Column> columns;
     for (std::size_t i = 0; i < kShowColumns; ++i) {
-      columns.push_back({kShowColumnNames[i], i != 0 && i != kMovies});
+      columns.push_back({kShowColumnNames[i], i != 0 && i != kMovies, i == kMovies});
     }
-    // On a terminal, the marks of shows sold past their seats take their
-    // room first and the table fits the rest; the gauges' bars take what
-    // it leaves, up to their full width.
+    // On a terminal, the marks of shows sold past their seats and the
+    // gauges take their room before the movies widen past their narrowest;
+    // the bars take what the table leaves, up to their full width.
     std::size_t marks = 0;
     if (options.gauges) {
       for (const ShowCounts::Listed& s : shows) {
@@ -219,10 +219,12 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
         }
       }
     }
+    // A gauge, its two ends and its bar, where any show has one.
+    const std::size_t gauges = marks > 0 ? 2 + kGaugeColumns : 0;
     if (anyClosed && options.gauges) marks += kClosedMark.size() + (marks > 0 ? 1 : 2);
     // Every row is made twice, to measure it and to print it, rather than
     // kept: the texts of all rows may take many times the shows' counts.
-    Table table(columns, marks == 0 || run.terminal > marks ? run.terminal - marks : 1);
+    Table table(columns, run.terminal, {marks, marks + gauges});
     for (const ShowCounts::Listed& s : shows) {
       row.fill(s);
       table.measure(row.cells());

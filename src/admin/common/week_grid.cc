@@ -1,6 +1,7 @@
 #include "admin/common/week_grid.h"
 
 #include <algorithm>
+#include <ctime>
 #include <optional>
 
 #include "text/record_format.h"
@@ -82,6 +83,20 @@ GridFigures WeekGrid::dayTotal(std::size_t column) const { return dayTotals_[col
 
 std::string WeekGrid::leftOutMessage() const {
   return ::leftOutMessage(leftOut_, kNumbersNotPlain, true);
+}
+
+std::int32_t mondayOf(std::int32_t day) {
+  static const std::int32_t kMonday = *dayNumber("03-01-2000");
+  return day - ((day - kMonday) % 7 + 7) % 7;
+}
+
+std::optional<std::int32_t> localToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return std::nullopt;
+  char date[16];
+  if (std::strftime(date, sizeof date, "%d-%m-%Y", &local) == 0) return std::nullopt;
+  return dayNumber(date);
 }
 
 bool readWeekGrid(int fd, WeekGrid& grid) {

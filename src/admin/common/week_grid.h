@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,5 +77,10 @@ class WeekGrid {
 
 // Reads the ticket file open on `fd` into `grid`; false after a read error.
 bool readWeekGrid(int fd, WeekGrid& grid);
+
+// The Monday of the week, Monday to Sunday, that holds `day`.
+std::int32_t mondayOf(std::int32_t day);
+// Today on the local calendar; null where it is no DD-MM-YYYY day.
+std::optional<std::int32_t> localToday();
 
 #endif  // VELVARIN_ADMIN_COMMON_WEEK_GRID_H_

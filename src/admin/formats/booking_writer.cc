@@ -17,9 +17,11 @@ namespace {
 
 std::vector<Table::Column> bookingColumns(const std::vector<std::string>& more) {
   std::vector<Table::Column> columns = {{"line", true}};
-  // Numbers line up on the right.
+  // Numbers line up on the right; the texts but the date are names.
   for (std::size_t i = 0; i < kFields; ++i) {
-    columns.push_back({kFieldNames[i], kFieldWidths[i] == 0});
+    const bool number = kFieldWidths[i] == 0;
+    columns.push_back(
+        {kFieldNames[i], number, !number && i != static_cast<std::size_t>(Field::date)});
   }
   for (const std::string& name : more) columns.push_back({name, true});
   return columns;

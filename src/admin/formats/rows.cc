@@ -48,7 +48,7 @@ void RowWriter::finish(const std::vector<std::string>& total, std::string_view c
   if (how_ == Format::csv) csvHeader();
   if (how_ != Format::table) return;
   std::vector<Table::Column> columns;
-  for (const Column& c : columns_) columns.push_back({c.name, c.number});
+  for (const Column& c : columns_) columns.push_back({c.name, c.number, c.cut});
   Table table(columns, terminal_);
   for (const std::vector<std::string>& cells : rows_) table.measure(viewed(cells));
   if (!total.empty()) table.measure(viewed(total));

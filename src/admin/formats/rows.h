@@ -17,6 +17,7 @@ class RowWriter {
     std::string name;
     // A number: flush right in a table, a JSON number (null where empty).
     bool number = false;
+    bool cut = false;  // a name, which a table may cut short (see Table)
   };
   // `terminal` as for a Table.
   RowWriter(Output& out, Format how, std::vector<Column> columns, std::size_t terminal);
