@@ -1500,7 +1500,8 @@ TEST(AdminText, PrintablePrefixTakesWholeCharactersWithinTheColumns) {
 
 // What a terminal shows of a text and the columns it takes there: wide
 // characters two, combining marks and zero-width characters none, control
-// characters in caret notation two, bytes that are not UTF-8 a U+FFFD each.
+// characters in caret notation two (four for C1), bytes that are not UTF-8
+// a U+FFFD each.
 TEST(AdminText, PrintableShowsAndMeasuresEveryKindOfCharacter) {
   const struct {
     std::string text;
@@ -1523,6 +1524,9 @@ TEST(AdminText, PrintableShowsAndMeasuresEveryKindOfCharacter) {
        "b\x7F",
        "a^Ab^?", 6},
       {"\t\x1B[1m", "^I^[[1m", 7},
+      {"\xC2\x9B"
+       "1m\xC2\x85",
+       "M-^[1mM-^E", 10},  // C1 controls: CSI and NEL
       {"\xFF\xC3", "\uFFFD\uFFFD", 2},
   };
   for (const auto& c : cases) {

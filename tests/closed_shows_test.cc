@@ -64,7 +64,7 @@ TEST(ClosedList, ReadsWhatAManagerTypes) {
       {"24.12.2026 1930 2\n31-11-2026 1930 2\n",
        " 1:2:date '24.12.2026' of house 2 is not a day DD-MM-YYYY;"
        " 2:2:date '31-11-2026' of house 2 is not a day DD-MM-YYYY;"},
-      {"24-12-2026 1930 1\nh\x1b[2J\n", "0/1930/1; 2:-:'h?[2J' is not a show: DATE TIME HOUSE;"},
+      {"24-12-2026 1930 1\nh\x1b[2J\n", "0/1930/1; 2:-:'h^[[2J' is not a show: DATE TIME HOUSE;"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(described(parseClosedShows(c.text)), c.closed) << c.text;

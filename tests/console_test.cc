@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "in_process.h"
@@ -133,6 +135,87 @@ TEST(ConsoleOutput, PrintsTextsAsIsAndLinesWithABreak) {
   screen.console().printLine("b");
   screen.console().printLine("");
   EXPECT_EQ(screen.output(), "a\tb\n\n");
+}
+
+TEST(CaretNotation, NamesEachControlCharacterInPrintableAscii) {
+  const struct {
+    std::int32_t codePoint;
+    std::string_view caret;
+  } controls[] = {
+      {0x00, "^@"},   {0x01, "^A"},   {0x09, "^I"},   {0x0A, "^J"},   {0x1B, "^["},
+      {0x1C, "^\\"},  {0x1F, "^_"},   {0x7F, "^?"},   {0x80, "M-^@"}, {0x85, "M-^E"},
+      {0x9B, "M-^["}, {0x9D, "M-^]"}, {0x9F, "M-^_"},
+  };
+  for (const auto& c : controls) {
+    EXPECT_TRUE(isControlCharacter(c.codePoint)) << c.codePoint;
+    EXPECT_EQ(caretNotation(c.codePoint), c.caret) << c.codePoint;
+  }
+  for (std::int32_t other : {-1, 0x20, 0x7E, 0xA0, 0xFF, 0x2028}) {
+    EXPECT_FALSE(isControlCharacter(other)) << other;
+  }
+}
+
+// Texts from the ticket file, as a terminal is shown them: no control
+// character reaches it, the rest stays byte for byte.
+const struct StoredCase {
+  std::string stored;
+  std::string onTerminal;
+} kStoredCases[] = {
+    {"Ann\x1b[8m", "Ann^[[8m"},
+    {"a\tb\r\x7f\x01", "a^Ib^M^?^A"},
+    {"Zo\xC3\xAB \xC2\xA0\xE2\x80\xA8!", "Zo\xC3\xAB \xC2\xA0\xE2\x80\xA8!"},  // é, NBSP, U+2028
+    {"\xC2\x9B"
+     "2J\xC2\x85",
+     "M-^[2JM-^E"},
+    {"\xC2\xC2\x9B\xC2\x1b\xC2", "\xC2M-^[\xC2^[\xC2"},        // a C2 begins no C1 control
+    {"\xff\xfe\x80\x9b\xE2\x82", "\xff\xfe\x80\x9b\xE2\x82"},  // not UTF-8: as stored
+    {"line\nnext\n\n", "line\nnext\n\n"},
+    {"", ""},
+};
+
+TEST(ConsoleOutput, TerminalIsShownStoredTextsWithControlsInCaretNotation) {
+  for (const StoredCase& c : kStoredCases) {
+    // Whole, and cut in two at every byte, as blocks of a file may cut it.
+    for (std::size_t cut = 0; cut <= c.stored.size(); ++cut) {
+      MemoryConsole terminal("", ConsoleOutput::terminal);
+      terminal.console().printStored(c.stored.substr(0, cut));
+      terminal.console().printStored(c.stored.substr(cut));
+      terminal.console().print("|");
+      EXPECT_EQ(terminal.output(), c.onTerminal + "|") << c.stored << " cut at " << cut;
+    }
+    MemoryConsole file("", ConsoleOutput::bytes);
+    file.console().printStored(c.stored);
+    EXPECT_EQ(file.output(), c.stored);
+  }
+}
+
+// A file copied to a terminal a block at a time: a C1 control that a
+// block's end cuts in two is still found, wherever the blocks end.
+TEST(ConsoleOutput, FileIsCopiedToATerminalAsPrintStoredShowsIt) {
+  std::string stored;
+  std::string onTerminal;
+  for (std::size_t end = 4096; end <= (std::size_t{1} << 20); end *= 2) {
+    const std::string filler(end - 1 - stored.size(), 'a');
+    stored += filler + "\xC2\x9B";
+    onTerminal += filler + "M-^[";
+  }
+  stored += "\x1b[8m\n";
+  onTerminal += "^[[8m\n";
+  for (const auto output : {ConsoleOutput::terminal, ConsoleOutput::bytes}) {
+    MemoryConsole screen("", output);
+    UniqueFd file = memoryFile(stored);
+    ASSERT_TRUE(screen.console().copyFile(file.get()));
+    screen.console().print("menu");
+    const std::string& expected = output == ConsoleOutput::terminal ? onTerminal : stored;
+    EXPECT_TRUE(screen.output() == expected + "menu");
+  }
+}
+
+TEST(ConsoleOutput, StoredTextEndingInALeadByteKeepsItAtTheEnd) {
+  MemoryConsole terminal("", ConsoleOutput::terminal);
+  terminal.console().printStored("a\xC2");
+  EXPECT_TRUE(terminal.console().finish());
+  EXPECT_EQ(terminal.output(), "a\xC2");
 }
 
 }  // namespace

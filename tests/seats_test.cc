@@ -55,7 +55,10 @@ TEST(HouseTable, ReadsWhatAManagerTypes) {
       // A house listed twice, or on a bad line, has no limit at all.
       {"1 96\n2 50\n1 80\n", "2:50:; 3:house 1 is listed twice (first on line 1);"},
       {"1 96\n1 x\n", " 2:seats 'x' of house 1 are not a whole number from 0 to 4294967295;"},
-      {"h\x1b[2J 3\n", " 1:house 'h?[2J' is not a number within 32 bits;"},
+      {"h\x1b[2J 3\n", " 1:house 'h^[[2J' is not a number within 32 bits;"},
+      {"1 \xC2\x9B"
+       "2J\n",
+       " 1:seats 'M-^[2J' of house 1 are not a whole number from 0 to 4294967295;"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(described(parseHouses(c.text)), c.table) << c.text;

@@ -4,7 +4,8 @@
 
 #include "booking/session.h"
 
-// dispMov: shows the ticket file byte for byte and hands back toMenu. Ends
+// dispMov: shows the ticket file byte for byte (on a terminal, with its
+// control characters in caret notation) and hands back toMenu. Ends
 // the session with status 1 (SessionEnd) when the file cannot be read.
 navOutcome dispMov(Session& session);
 

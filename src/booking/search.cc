@@ -39,7 +39,7 @@ using FieldReader = std::function<bool(Field, const PieceSink&)>;
 // Shows a found record; false if reading one of its fields failed.
 bool show(Console& console, const FieldReader& read) {
   bool ok = true;
-  const PieceSink print = [&](std::string_view piece) { console.print(piece); };
+  const PieceSink print = [&](std::string_view piece) { console.printStored(piece); };
   for (std::size_t i = 0; i < kFields && ok; ++i) {
     console.print(kLabels[i]);
     ok = read(static_cast<Field>(i), print);

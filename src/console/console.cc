@@ -80,12 +80,26 @@ std::size_t fitUtf8(std::string_view text, std::size_t limit) {
   return limit;
 }
 
-Console::Console(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
+Console::Console(int inFd, int outFd, ConsoleOutput output)
+    : inFd_(inFd), outFd_(outFd), output_(output) {
   inBuf_.resize(kInputBlock);
   outBuf_.reserve(kOutputBlock);
 }
 
 void Console::print(std::string_view text) {
+  stored_.end([this](std::string_view rest) { put(rest); });
+  put(text);
+}
+
+void Console::printStored(std::string_view text) {
+  if (output_ == ConsoleOutput::bytes) {
+    print(text);
+  } else {
+    stored_.add(text, [this](std::string_view piece) { put(piece); });
+  }
+}
+
+void Console::put(std::string_view text) {
   if (outBuf_.size() + text.size() > kOutputBlock) flush();
   if (text.size() >= kOutputBlock) {
     writeOrEnd(text.data(), text.size());
@@ -106,6 +120,7 @@ void Console::flush() {
 }
 
 bool Console::finish() {
+  stored_.end([this](std::string_view rest) { outBuf_.append(rest); });
   bool ok = outBuf_.empty() || writeOut(outBuf_.data(), outBuf_.size());
   outBuf_.clear();
   return ok;
@@ -134,8 +149,9 @@ bool Console::copyFile(int fd) {
   (void)fcntl(outFd_, F_SETPIPE_SZ, 1 << 20);
   // The kernel moves the file's pages to the output without a copy through
   // this process; on any trouble the plain copy below takes over from the
-  // same file offset and tells a read error from a write error.
-  for (;;) {
+  // same file offset and tells a read error from a write error. A terminal
+  // is shown each block as printStored shows it.
+  while (output_ == ConsoleOutput::bytes) {
     ssize_t n = sendfile(outFd_, fd, nullptr, 1 << 30);
     if (n == 0) return true;
     if (n < 0) {
@@ -147,7 +163,7 @@ bool Console::copyFile(int fd) {
   for (;;) {
     ssize_t n = readSome(fd, block.data(), block.size());
     if (n <= 0) return n == 0;
-    writeOrEnd(block.data(), static_cast<std::size_t>(n));
+    printStored({block.data(), static_cast<std::size_t>(n)});
   }
 }
 

@@ -9,18 +9,25 @@
 #include <string>
 #include <string_view>
 
+#include "text/control_characters.h"
+
 // Thrown to end the session at once with the given exit status: at the end
 // of input, when the console fails, or when a dialogue must stop.
 struct SessionEnd {
   int status;
 };
 
+// What the console's output is, as the program finds at start-up. On a
+// terminal, texts from the ticket file show their control characters in
+// caret notation; written to a file or a pipe, they stay byte for byte.
+enum class ConsoleOutput { bytes, terminal };
+
 class Console {
  public:
   static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
   // A console on two file descriptors, such as standard input and output.
-  Console(int inFd, int outFd);
+  Console(int inFd, int outFd, ConsoleOutput output);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -33,8 +40,13 @@ class Console {
   // Writes out everything buffered at the end of the session; false if the
   // output has failed at any time.
   bool finish();
+  // Writes a text from the ticket file, such as a customer's name, which
+  // may come in pieces: on a terminal with each control character in caret
+  // notation (text/control_characters.h), so that nothing typed into a
+  // booking drives the screen; else as is.
+  void printStored(std::string_view text);
   // Copies the whole of the open file `fd` to the output after what was
-  // printed before. Returns false on a read error.
+  // printed before, as printStored writes it. Returns false on a read error.
   bool copyFile(int fd);
 
   // Every answer below ends the session (SessionEnd) when the input ends
@@ -80,9 +92,14 @@ class Console {
   void writeOrEnd(const char* data, std::size_t size);
   // Keeps `what` and the current errno as the console's error.
   void fail(std::string_view what);
+  // print() without ending a stored text first.
+  void put(std::string_view text);
 
   int inFd_ = -1;
   int outFd_ = -1;
+  ConsoleOutput output_;
+  // The stored text being printed; ended by whatever is printed next.
+  CaretPieces stored_;
   const char* next_ = nullptr;
   const char* end_ = nullptr;
   bool inputEnded_ = false;

@@ -11,7 +11,9 @@ int main() {
   // Past the file-size limit a write then fails (EFBIG) and the booking is
   // taken back, instead of the process dying in the middle of a record.
   std::signal(SIGXFSZ, SIG_IGN);
-  Console console(STDIN_FILENO, STDOUT_FILENO);
+  const ConsoleOutput output =
+      isatty(STDOUT_FILENO) == 1 ? ConsoleOutput::terminal : ConsoleOutput::bytes;
+  Console console(STDIN_FILENO, STDOUT_FILENO, output);
   const auto warn = [](std::string_view line) {
     const std::string text = "velvarin: " + std::string(line) + "\n";
     [[maybe_unused]] ssize_t written = write(STDERR_FILENO, text.data(), text.size());

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/control_characters.h"
 #include "text/white_space.h"
 #include "tickets/unique_fd.h"
 
@@ -52,10 +53,11 @@ std::string typedFileError(int error) {
 
 std::string shownTyped(std::string_view text) {
   constexpr std::size_t kShown = 40;
-  std::string out(text.substr(0, kShown));
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
+  std::string out;
+  const auto append = [&](std::string_view piece) { out += piece; };
+  CaretPieces shown;
+  shown.add(text.substr(0, kShown), append);
+  shown.end(append);
   if (text.size() > kShown) out += "...";
   return out;
 }

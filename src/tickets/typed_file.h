@@ -24,8 +24,8 @@ int writeTypedFile(int fd, std::string_view text);
 // What a message says of an errno that readTypedFile gave.
 std::string typedFileError(int error);
 
-// A hand-typed text in a message: its first bytes, with those a terminal
-// would act on shown as '?'.
+// A hand-typed text in a message, a word or a line: its first bytes, with
+// the control characters a terminal would act on in caret notation.
 std::string shownTyped(std::string_view text);
 
 // The next word of `text`, taken off its front with the white space before.

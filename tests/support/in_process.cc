@@ -30,16 +30,17 @@ std::string contentOf(int fd) {
   }
 }
 
-MemoryConsole::MemoryConsole(std::string_view input)
-    : in_(memoryFile(input)), out_(memoryFile()), console_(in_.get(), out_.get()) {}
+MemoryConsole::MemoryConsole(std::string_view input, ConsoleOutput output)
+    : in_(memoryFile(input)), out_(memoryFile()), console_(in_.get(), out_.get(), output) {}
 
 std::string MemoryConsole::output() {
   console_.flush();
   return contentOf(out_.get());
 }
 
-SessionRun runInProcess(const std::string& ticketPath, std::string_view input) {
-  MemoryConsole screen(input);
+SessionRun runInProcess(const std::string& ticketPath, std::string_view input,
+                        ConsoleOutput output) {
+  MemoryConsole screen(input, output);
   SessionRun run;
   const auto warn = [&run](std::string_view line) { run.warnings.append(line).push_back('\n'); };
   Session session{screen.console(), ticketPath, warn, {}};

@@ -18,10 +18,10 @@ UniqueFd memoryFile(std::string_view bytes = {});
 std::string contentOf(int fd);
 
 // A console that reads `input` from a file in memory and prints into
-// another.
+// another, as it prints to the given kind of output.
 class MemoryConsole {
  public:
-  explicit MemoryConsole(std::string_view input);
+  explicit MemoryConsole(std::string_view input, ConsoleOutput output = ConsoleOutput::bytes);
   Console& console() { return console_; }
   // Everything printed so far.
   std::string output();
@@ -40,6 +40,7 @@ struct SessionRun {
 };
 
 // The session that `input` drives, keeping its bookings at `ticketPath`.
-SessionRun runInProcess(const std::string& ticketPath, std::string_view input);
+SessionRun runInProcess(const std::string& ticketPath, std::string_view input,
+                        ConsoleOutput output = ConsoleOutput::bytes);
 
 #endif  // VELVARIN_TESTS_SUPPORT_IN_PROCESS_H_

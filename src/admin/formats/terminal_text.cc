@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include "text/control_characters.h"
 #include "text/record_format.h"
 #include "tickets/bytes.h"
 
@@ -9,11 +10,13 @@ namespace {
 
 // Whether a character is shown in its place of its own: a control
 // character in caret notation, bytes that are not UTF-8 (-1) as U+FFFD.
-constexpr bool replaced(std::int32_t codePoint) { return codePoint < 0x20 || codePoint == 0x7F; }
+constexpr bool replaced(std::int32_t codePoint) {
+  return codePoint < 0 || isControlCharacter(codePoint);
+}
 
 // The terminal columns a character takes as printable shows it.
 std::size_t columnsOf(std::int32_t codePoint) {
-  if (replaced(codePoint)) return codePoint < 0 ? 1 : 2;
+  if (replaced(codePoint)) return codePoint < 0 ? 1 : caretNotation(codePoint).size();
   // Most characters of a name are ASCII; asking the library for each of
   // them made a listing of a year's file a fifth slower.
   if (codePoint < 0x80) return 1;
@@ -46,12 +49,7 @@ void forEachPrintable(std::string_view text, Piece piece) {
   forEachCharacter(text, [&](std::int32_t codePoint, std::size_t length) {
     if (replaced(codePoint)) {
       endRun();
-      if (codePoint < 0) {
-        piece("\xEF\xBF\xBD", columnsOf(codePoint));
-      } else {
-        const char caret[2] = {'^', static_cast<char>(codePoint ^ 0x40)};
-        piece(std::string_view(caret, 2), columnsOf(codePoint));
-      }
+      piece(codePoint < 0 ? "\xEF\xBF\xBD" : caretNotation(codePoint), columnsOf(codePoint));
       runStart = at + length;
     } else {
       runWidth += columnsOf(codePoint);

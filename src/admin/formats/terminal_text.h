@@ -19,7 +19,8 @@ template <typename Each>
 void forEachCharacter(std::string_view text, Each each);
 
 // `text` as it can stand in a table on a terminal: control characters in
-// caret notation (^M), bytes that are not UTF-8 as U+FFFD.
+// caret notation (^M, M-^[ for U+009B: text/control_characters.h), bytes
+// that are not UTF-8 as U+FFFD.
 std::string printable(std::string_view text);
 // Writes printable(text), and the terminal columns it takes, without making
 // it whole: a long text is held once.
