@@ -10,8 +10,8 @@
 #include <ctime>
 #include <vector>
 
-#include "tickets/bytes.h"
 #include "tickets/file_attributes.h"
+#include "tickets/json_text.h"
 #include "tickets/ticket_file.h"
 #include "tickets/unique_fd.h"
 #include "tickets/writers.h"
@@ -19,68 +19,11 @@
 std::string journalName(const std::string& ticketFile) { return ticketFile + ".journal"; }
 
 void appendJsonString(std::string& to, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  to += '"';
-  while (!text.empty()) {
-    // Runs of plain ASCII go whole; the rest a character at a time.
-    std::size_t plain = 0;
-    while (plain < text.size()) {
-      const auto c = static_cast<unsigned char>(text[plain]);
-      if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-      ++plain;
-    }
-    to.append(text.substr(0, plain));
-    text.remove_prefix(plain);
-    if (text.empty()) break;
-    std::int32_t codePoint = 0;
-    const std::size_t length =
-        decodeUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size(), codePoint);
-    switch (codePoint) {
-      case -1:
-        to += "\xEF\xBF\xBD";
-        break;
-      case '"':
-        to += "\\\"";
-        break;
-      case '\\':
-        to += "\\\\";
-        break;
-      case '\b':
-        to += "\\b";
-        break;
-      case '\f':
-        to += "\\f";
-        break;
-      case '\n':
-        to += "\\n";
-        break;
-      case '\r':
-        to += "\\r";
-        break;
-      case '\t':
-        to += "\\t";
-        break;
-      default:
-        if (codePoint < 0x20) {
-          to += "\\u00";
-          to += kHex[codePoint >> 4];
-          to += kHex[codePoint & 15];
-        } else {
-          to.append(text.substr(0, length));
-        }
-    }
-    text.remove_prefix(length);
-  }
-  to += '"';
+  putJsonString(text, [&](std::string_view piece) { to.append(piece); });
 }
 
 void appendJsonValue(std::string& to, std::string_view text) {
-  // "-0" stays a string: as the number 0 it would read back as "0".
-  if (writtenInt32(text)) {
-    to.append(text);
-  } else {
-    appendJsonString(to, text);
-  }
+  putJsonValue(text, [&](std::string_view piece) { to.append(piece); });
 }
 
 void appendBookingJson(std::string& to, const std::array<std::string_view, kRecordFields>& fields) {
