@@ -17,6 +17,9 @@ class RowWriter {
     std::string name;
     // A number: flush right in a table, a JSON number (null where empty).
     bool number = false;
+    // A booking's field: in JSON a number where it reads back as the same
+    // text, else a string, as list gives it.
+    bool field = false;
   };
   // `terminal` as for a Table.
   RowWriter(Output& out, Format how, std::vector<Column> columns, std::size_t terminal);
