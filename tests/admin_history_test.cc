@@ -54,7 +54,8 @@ const std::string kJournal =
           "\"bookings\":[{\"booking\":" + kBobAmended + ",\"offset\":0,\"refund\":20}]") +
     entry(7, "2026-12-24T08:00:00Z", "bob", "cancel",
           "\"bookings\":[{\"booking\":" + kBobAmended + ",\"offset\":0,\"refund\":0}]", false) +
-    entry(8, "2026-12-24T09:00:00Z", "ann", "close", R"("show":"24-12-2026 1930 3")", true,
+    entry(8, "2026-12-24T09:00:00Z", "ann", "close",
+          R"("show":{"date":"24-12-2026","time":1930,"house":3})", true,
           R"({"file":"closed","inode":1,"size":1})");
 
 class AdminHistory : public ScratchDirTest {
@@ -92,12 +93,12 @@ TEST_F(AdminHistory, ListsEachEntryWithWhatItChangedAndWhetherItWasMade) {
   EXPECT_EQ(r.output,
             R"(id  time                 user  action   made         bookings  what
  1  20-12-2026 10:00:00  ann   sale     yes          42        42 Ada Lovelace, Zootopia 24-12-2026 19:30 house 3, 2 guests, fee 150
- 2  20-12-2026 11:00:00  bob   sale     yes          7         7 Bob, "B", IT 01-01-2026 10:00 house 1, 1 guests, fee 10
+ 2  20-12-2026 11:00:00  bob   sale     yes          7         7 Bob, "B", IT 01-01-2026 10:00 house 1, 1 guest, fee 10
  3  22-12-2026 19:15:00  ann   cancel   yes          42        42 Ada Lovelace, Zootopia 24-12-2026 19:30 house 3, 2 guests, fee 150, refund 150; reason: ill
  4  23-12-2026 09:00:00  cat   restore  yes          42        restores 3; 42 Ada Lovelace, Zootopia 24-12-2026 19:30 house 3, 2 guests, fee 150
  5  23-12-2026 10:00:00  ann   amend    yes          7         7: customer Bob, "B" → Bobby, fee 10 → 20
- 6  23-12-2026 12:00:00  ann   cancel   no           7         7 Bobby, IT 01-01-2026 10:00 house 1, 1 guests, fee 20, refund 20
- 7  24-12-2026 08:00:00  bob   cancel   yes          7         7 Bobby, IT 01-01-2026 10:00 house 1, 1 guests, fee 20, refund 0
+ 6  23-12-2026 12:00:00  ann   cancel   no           7         7 Bobby, IT 01-01-2026 10:00 house 1, 1 guest, fee 20, refund 20
+ 7  24-12-2026 08:00:00  bob   cancel   yes          7         7 Bobby, IT 01-01-2026 10:00 house 1, 1 guest, fee 20, refund 0
  8  24-12-2026 09:00:00  ann   close    unconfirmed            show 24-12-2026 1930 3
 )");
 }
@@ -178,9 +179,39 @@ total                                                                           
             "7,2026-12-24T08:00:00Z,bob,cancel,7,IT,01-01-2026,1000,1,-513960,0,\r\n");
   r = run({"history", "--refunds", "--format", "json", "--user", "cat"});
   EXPECT_EQ(r.output, R"({"id":4,"time":"2026-12-23T09:00:00Z","user":"cat","action":"restore",)"
-                      R"("booking":"42","movie":"Zootopia","date":"24-12-2026","showtime":"1930",)"
-                      R"("house":"3","before":2070,"refund":-150,"reason":"restores 3"})"
+                      R"("booking":42,"movie":"Zootopia","date":"24-12-2026","showtime":1930,)"
+                      R"("house":3,"before":2070,"refund":-150,"reason":"restores 3"})"
                       "\n");
+}
+
+// How long before the show a refund was given counts whole minutes as a
+// clock does, the minute begun left out, before the show and after it.
+TEST_F(AdminHistory, RefundsCountTheMinutesBeforeOrAfterTheShowAlike) {
+  const struct {
+    const char* time;  // of the refund; the show is at 19:30 on the 24th
+    const char* table;
+    const char* csv;
+  } cases[] = {
+      {"2026-12-24T19:28:31Z", "0d 00:01", "1"},
+      {"2026-12-24T19:29:30Z", "0d 00:00", "0"},
+      {"2026-12-24T19:30:00Z", "0d 00:00", "0"},
+      {"2026-12-24T19:30:30Z", "-0d 00:00 after", "-0"},
+      {"2026-12-24T19:31:00Z", "-0d 00:01 after", "-1"},
+      {"2026-12-24T19:31:59Z", "-0d 00:01 after", "-1"},
+      {"2026-12-25T20:30:00Z", "-1d 01:00 after", "-1500"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time);
+    writeFile("ticket.txt.journal",
+              entry(1, c.time, "ann", "cancel",
+                    "\"bookings\":[{\"booking\":" + kAdaJson + ",\"offset\":0,\"refund\":150}]"));
+    ProgramRun r = run({"history", "--refunds", "--format", "csv"});
+    EXPECT_NE(r.output.find(",1930,3," + std::string(c.csv) + ",150,"), std::string::npos)
+        << r.output;
+    r = run({"history", "--refunds"});
+    EXPECT_NE(r.output.find("  " + std::string(c.table) + "     150"), std::string::npos)
+        << r.output;
+  }
 }
 
 TEST_F(AdminHistory, LinesThatAreNoEntryAreNamedAndLeftOut) {
@@ -240,10 +271,9 @@ TEST_F(AdminHistory, TellsTheChangesMadeByVelvarinAdmin) {
     return all;
   }();
   ASSERT_EQ(lines.size(), 3U) << r.output;
-  EXPECT_NE(
-      lines[1].find(",cancel,yes,7,\"7 Bob, \"\"B\"\", IT 01-01-2026 10:00 house 1, 1 guests, "
-                    "fee 10, refund 10\""),
-      std::string::npos)
+  EXPECT_NE(lines[1].find(",cancel,yes,7,\"7 Bob, \"\"B\"\", IT 01-01-2026 10:00 house 1, 1 guest, "
+                          "fee 10, refund 10\""),
+            std::string::npos)
       << lines[1];
   EXPECT_NE(lines[2].find(",amend,yes,42,42: fee 150 → 100"), std::string::npos) << lines[2];
   const ProgramRun refunds = run({"history", "--refunds", "--format", "csv"});

@@ -292,4 +292,51 @@ TEST_F(AdminInit, OperatorsBookAndTheManagerCancelsInTheBoxOffice) {
                                             "box/ticket.txt.journal"}));
 }
 
+// The closed shows' list, and the journal where a close is the change that
+// makes it, take the ticket file's owner, group and mode, whatever the
+// umask of the one who closes: the operators' console reads the list, and
+// another member cannot make a list that the manager could not rewrite.
+TEST_F(AdminInit, TheFirstCloseMakesItsFilesAsTheTicketFile) {
+  if (!canActAsOthers()) GTEST_SKIP() << "only root can act as the manager and the operators";
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  makeBox(kManager.uid, kManager.gid, 0755);
+  ASSERT_EQ(runAdmin(dir_.string(), {"init", "box", "--group", "4200"}, 60, as(kManager)).status,
+            0);
+  // As a box office set up before it kept a journal.
+  ASSERT_EQ(unlink(path("box/ticket.txt.journal").c_str()), 0);
+  const std::string box = path("box");
+  const auto strict = [](const UserIds& user) -> std::function<void()> {
+    return [user] {
+      umask(077);
+      if (!takeIds(user)) _exit(126);
+    };
+  };
+  const std::vector<std::string> close = {"close", "24-12-2026", "1930", "-3"};
+
+  ProgramRun run = runAdmin(box, close, 60, strict(kOtherOperator));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.errors.starts_with("velvarin-admin: ticket.txt: it belongs to another user"))
+      << run.errors;
+  EXPECT_EQ(names(), (std::set<std::string>{"box", "box/houses.txt", "box/ticket.txt"}));
+
+  run = runAdmin(box, close, 60, strict(kManager));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  for (const char* name : {"box/closed.txt", "box/ticket.txt.journal"}) {
+    SCOPED_TRACE(name);
+    const struct stat st = statOf(name);
+    EXPECT_EQ(st.st_uid, kManager.uid);
+    EXPECT_EQ(st.st_gid, kBoxOffice);
+    EXPECT_EQ(st.st_mode & 07777, 0660U);
+  }
+  EXPECT_EQ(readFile("box/closed.txt"), "24-12-2026 1930 -3\n");
+
+  run = runVelvarin(box, manyBookings("Ann", 1), {}, 60, strict(kOperator));
+  EXPECT_NE(run.output.find("This show is closed!"), std::string::npos) << run.output;
+  run = runAdmin(box, {"open", "24-12-2026", "1930", "-3"}, 60, strict(kManager));
+  EXPECT_EQ(run.status, 0) << run.errors;
+  run = runVelvarin(box, manyBookings("Ann", 1), {}, 60, strict(kOperator));
+  EXPECT_NE(run.output.find("Record insert sucessful!"), std::string::npos) << run.output;
+  EXPECT_EQ(readFile("box/closed.txt"), "");
+}
+
 }  // namespace

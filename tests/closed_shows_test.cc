@@ -417,6 +417,31 @@ TEST_F(ClosingShows, CloseBeforeTheFirstBookingMakesTheFileToJournalUnder) {
   EXPECT_EQ(journalEntries(readFile("ticket.txt.journal").value_or("")).size(), 1U);
 }
 
+// Promise: the journal that a close makes is the ticket file's, and takes
+// its mode, not that of the list the close rewrites; so does a list the
+// close makes.
+TEST_F(ClosingShows, TheFilesACloseMakesTakeTheTicketFilesMode) {
+  writeFile("ticket.txt", record("1"));
+  ASSERT_EQ(chmod(ticketPath().c_str(), 0640), 0);
+  const auto modeOf = [&](const std::string& name) {
+    struct stat st {};
+    EXPECT_EQ(stat(path(name).c_str(), &st), 0) << name;
+    return st.st_mode & 07777;
+  };
+  for (const bool listThere : {true, false}) {
+    SCOPED_TRACE(listThere ? "closed.txt there" : "no closed.txt");
+    std::filesystem::remove(path("ticket.txt.journal"));
+    std::filesystem::remove(path("closed.txt"));
+    if (listThere) {
+      writeFile("closed.txt", "");
+      ASSERT_EQ(chmod(path("closed.txt").c_str(), 0604), 0);
+    }
+    ASSERT_EQ(admin({"close", "24-12-2026", "1930", "1"}).status, 0);
+    EXPECT_EQ(modeOf("ticket.txt.journal"), 0640U);
+    EXPECT_EQ(modeOf("closed.txt"), listThere ? 0604U : 0640U);
+  }
+}
+
 // Promise: a closed.txt the operator may not read refuses every booking,
 // naming it; a rewrite keeps closed.txt's owner, or is refused naming it.
 TEST_F(ClosingShows, AsOtherUsers) {

@@ -359,4 +359,65 @@ TEST(JournalKeys, ScanReadsWhatAParserReads) {
   }
 }
 
+// Texts go into an entry, and into velvarin-admin's JSON output, as JSON
+// strings every reader takes: escaped where JSON asks it, UTF-8 as it is,
+// and bytes that are no UTF-8 as U+FFFD. A field is a number only where
+// it reads back as the same text.
+TEST(JsonText, EscapesWhatJsonAsksAndKeepsTheRest) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string json;
+  } strings[] = {
+      {"plain", "Ada Lovelace", R"("Ada Lovelace")"},
+      {"empty", "", R"("")"},
+      {"quote and backslash", R"(a"b\c)", R"("a\"b\\c")"},
+      {"named control characters", "\b\f\n\r\t", R"("\b\f\n\r\t")"},
+      {"other control characters", std::string("\0\x1f", 2), R"("\u0000\u001f")"},
+      {"DEL and UTF-8",
+       "\x7f"
+       "Jos\xC3\xA9 \xE2\x98\x83 \xF0\x9F\x98\x80",
+       "\"\x7f"
+       "Jos\xC3\xA9 \xE2\x98\x83 \xF0\x9F\x98\x80\""},
+      {"no UTF-8",
+       "a\xFF"
+       "b\xC3",
+       "\"a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD\""},
+  };
+  simdjson::dom::parser parser;
+  for (const auto& c : strings) {
+    SCOPED_TRACE(c.name);
+    std::string json = "[";
+    appendJsonString(json, c.text);
+    EXPECT_EQ(json.substr(1), c.json);
+    json += ']';
+    simdjson::dom::element doc;
+    ASSERT_EQ(parser.parse(json).get(doc), simdjson::SUCCESS);
+    if (c.text.find('\xFF') == std::string::npos) {
+      EXPECT_EQ(doc.at(0).get_string().value(), c.text);
+    }
+  }
+  const struct {
+    const char* text;
+    const char* json;
+  } values[] = {
+      {"42", "42"},
+      {"-7", "-7"},
+      {"2147483647", "2147483647"},
+      {"-0", R"("-0")"},
+      {"+1", R"("+1")"},
+      {"007", R"("007")"},
+      {"2147483648", R"("2147483648")"},
+      {"", R"("")"},
+      {"1930 ", R"("1930 ")"},
+  };
+  for (const auto& v : values) {
+    SCOPED_TRACE(v.text);
+    std::string json;
+    appendJsonValue(json, v.text);
+    EXPECT_EQ(json, v.json);
+  }
+}
+
 }  // namespace

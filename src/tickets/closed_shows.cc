@@ -1,10 +1,12 @@
 #include "tickets/closed_shows.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "tickets/file_attributes.h"
 #include "tickets/houses.h"
 #include "tickets/journal.h"
 #include "tickets/typed_file.h"
@@ -120,6 +122,32 @@ std::string heldName(const std::string& ticketFile) {
   return ticketFile.substr(ticketFile.rfind('/') + 1);
 }
 
+// Makes closed.txt at `path` where there is none, as the ticket file
+// `ticketFile` is made, so that the operators' console may read it and
+// whoever may rewrite the ticket file may rewrite it: it is rewritten like
+// any other, and a link at the name is left for the rewrite to judge.
+// Without a ticket file, with the umask.
+FileStatus makeClosedList(const std::string& ticketFile, const std::string& path) {
+  const UniqueFd ticket(open(ticketFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!ticket.isOpen()) {
+    if (errno != ENOENT) return {errno};
+    const UniqueFd made(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    return {made.isOpen() || errno == EEXIST ? 0 : errno};
+  }
+  const std::size_t slash = path.rfind('/');
+  const UniqueFd dir(open(slash == std::string::npos ? "." : path.substr(0, slash + 1).c_str(),
+                          O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.isOpen()) return {errno};
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  struct stat st {};
+  if (fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return {};
+  if (errno != ENOENT) return {errno};
+  UniqueFd made;
+  const FileStatus status = makeFileLike(dir.get(), name, ticket.get(), made);
+  // Made by hand meanwhile: it is there to be rewritten.
+  return status.error == EEXIST ? FileStatus{} : status;
+}
+
 // Rewrites closed.txt beside `ticketFile` as `edit` makes it of its text,
 // under the ticket file's lock; `edit` says whether it changed anything. A
 // journal entry the setup asks for goes to the ticket file's journal, and
@@ -146,10 +174,10 @@ ClosedChange editClosed(const std::string& ticketFile, bool makeIt,
       [&]() -> FileStatus {
         result.file = path;
         if (makeIt) {
-          // A file that is made here is rewritten like any other; a link at
-          // the name is left for the rewrite to judge.
-          const UniqueFd made(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-          if (!made.isOpen() && errno != EEXIST) return {errno};
+          FileStatus made = makeClosedList(ticketFile, path);
+          // A refusal is the ticket file's: its owner or group cannot be given.
+          if (made.refusal != FileRefusal::none) result.file = ticketFile;
+          if (!made.ok()) return made;
         } else if (access(path.c_str(), F_OK) != 0 && errno == ENOENT) {
           return {};
         }

@@ -1,5 +1,6 @@
 #include "tickets/file_attributes.h"
 
+#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -71,4 +72,38 @@ FileStatus keepOwner(int fd, const struct stat& old) {
   if (now.st_uid != old.st_uid) return {EPERM, FileRefusal::otherOwner};
   if (now.st_gid != old.st_gid) return {EPERM, FileRefusal::otherGroup};
   return {};
+}
+
+FileStatus makeFileLike(int dir, const std::string& name, int model, UniqueFd& fd) {
+  struct stat of {};
+  if (fstat(model, &of) != 0) return {errno};
+  fd = UniqueFd(openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  bool named = false;
+  if (!fd.isOpen()) {
+    fd = UniqueFd(
+        openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isOpen()) return {errno};
+    named = true;
+  }
+  FileStatus status = keepOwner(fd.get(), of);
+  if (status.ok()) status = copyFileAttributes(model, fd.get());
+  if (status.ok() && fchmod(fd.get(), of.st_mode & 0666) != 0) status = {errno};
+  if (status.ok() && !named) {
+    // Through /proc, as any user may; where it is not mounted, by the
+    // descriptor itself, as the kernel allows those who may read any file.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    if (linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+        (errno != ENOENT || linkat(fd.get(), "", dir, name.c_str(), AT_EMPTY_PATH) != 0)) {
+      status = {errno};
+    }
+  }
+  // Made under its name by this writer and not fit to keep: its own to
+  // take back.
+  if (!status.ok() && named) unlinkat(dir, name.c_str(), 0);
+  if (status.ok()) {
+    const UniqueFd d(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (d.isOpen() && fsync(d.get()) != 0 && errno != EINVAL) status = {errno};
+  }
+  if (!status.ok()) fd.reset();
+  return status;
 }

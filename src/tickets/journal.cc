@@ -10,8 +10,8 @@
 #include <ctime>
 #include <vector>
 
-#include "tickets/bytes.h"
 #include "tickets/file_attributes.h"
+#include "tickets/json_text.h"
 #include "tickets/ticket_file.h"
 #include "tickets/unique_fd.h"
 #include "tickets/writers.h"
@@ -19,68 +19,11 @@
 std::string journalName(const std::string& ticketFile) { return ticketFile + ".journal"; }
 
 void appendJsonString(std::string& to, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  to += '"';
-  while (!text.empty()) {
-    // Runs of plain ASCII go whole; the rest a character at a time.
-    std::size_t plain = 0;
-    while (plain < text.size()) {
-      const auto c = static_cast<unsigned char>(text[plain]);
-      if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-      ++plain;
-    }
-    to.append(text.substr(0, plain));
-    text.remove_prefix(plain);
-    if (text.empty()) break;
-    std::int32_t codePoint = 0;
-    const std::size_t length =
-        decodeUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size(), codePoint);
-    switch (codePoint) {
-      case -1:
-        to += "\xEF\xBF\xBD";
-        break;
-      case '"':
-        to += "\\\"";
-        break;
-      case '\\':
-        to += "\\\\";
-        break;
-      case '\b':
-        to += "\\b";
-        break;
-      case '\f':
-        to += "\\f";
-        break;
-      case '\n':
-        to += "\\n";
-        break;
-      case '\r':
-        to += "\\r";
-        break;
-      case '\t':
-        to += "\\t";
-        break;
-      default:
-        if (codePoint < 0x20) {
-          to += "\\u00";
-          to += kHex[codePoint >> 4];
-          to += kHex[codePoint & 15];
-        } else {
-          to.append(text.substr(0, length));
-        }
-    }
-    text.remove_prefix(length);
-  }
-  to += '"';
+  putJsonString(text, [&](std::string_view piece) { to.append(piece); });
 }
 
 void appendJsonValue(std::string& to, std::string_view text) {
-  // "-0" stays a string: as the number 0 it would read back as "0".
-  if (writtenInt32(text)) {
-    to.append(text);
-  } else {
-    appendJsonString(to, text);
-  }
+  putJsonValue(text, [&](std::string_view piece) { to.append(piece); });
 }
 
 void appendBookingJson(std::string& to, const std::array<std::string_view, kRecordFields>& fields) {
@@ -303,39 +246,20 @@ std::optional<std::string> lastLine(int fd, int& error) {
   return std::string();
 }
 
-// Makes the journal, with the owner, group, mode and ACL of the file
-// changed, so that whoever may change that file may journal it: unnamed
-// first, then linked into place, so that a journal never stands that its
-// writers could not write. The journal's descriptor, or the status.
-FileStatus makeJournal(const JournalPlace& place, const std::string& name, UniqueFd& fd) {
-  struct stat of {};
-  if (fstat(place.fileFd, &of) != 0) return {errno};
-  fd = UniqueFd(openat(place.dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  bool named = false;
-  if (!fd.isOpen()) {
-    fd = UniqueFd(
-        openat(place.dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.isOpen()) return {errno};
-    named = true;
+// Makes the journal with the ticket file's owner, group, mode and ACL, so
+// that whoever may change the ticket file may journal it; where the change
+// is to another file (closed.txt), the ticket file is looked up beside it.
+FileStatus makeJournal(const JournalPlace& place, const JournalNote& note,
+                       const std::string& ticketName, UniqueFd& fd) {
+  UniqueFd ticket;
+  int model = place.fileFd;
+  if (note.file != JournalFile::ticket) {
+    ticket = UniqueFd(
+        openat(place.dir, ticketName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!ticket.isOpen()) return {errno};
+    model = ticket.get();
   }
-  FileStatus status = keepOwner(fd.get(), of);
-  if (status.ok()) status = copyFileAttributes(place.fileFd, fd.get());
-  if (status.ok() && fchmod(fd.get(), of.st_mode & 0666) != 0) status = {errno};
-  if (status.ok() && !named) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-    if (linkat(AT_FDCWD, self.c_str(), place.dir, name.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
-        linkat(fd.get(), "", place.dir, name.c_str(), AT_EMPTY_PATH) != 0) {
-      status = {errno};
-    }
-  }
-  // Under the lock, a journal made by this writer and not fit to keep is
-  // its own to take back.
-  if (!status.ok() && named) unlinkat(place.dir, name.c_str(), 0);
-  if (status.ok()) {
-    UniqueFd d(openat(place.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (d.isOpen() && fsync(d.get()) != 0 && errno != EINVAL) status = {errno};
-  }
-  return status;
+  return makeFileLike(place.dir, journalName(ticketName), model, fd);
 }
 
 }  // namespace
@@ -357,7 +281,9 @@ FileStatus writeJournalEntry(const JournalPlace& place, const JournalNote& note,
   if (!fd.isOpen()) {
     if (errno != ENOENT) return failed({errno});
     if (!note.create) return {};
-    if (FileStatus made = makeJournal(place, name, fd); !made.ok()) return failed(made);
+    if (FileStatus made = makeJournal(place, note, ticketName, fd); !made.ok()) {
+      return failed(made);
+    }
   }
   struct stat kind {};
   if (fstat(fd.get(), &kind) != 0) return failed({errno});

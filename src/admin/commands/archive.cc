@@ -195,8 +195,9 @@ int archiveBefore(const AdminRun& run, std::int32_t day) {
     return 1;
   }
   if (!status.ok()) {
-    run.say(std::to_string(moved) + " bookings were copied to " + archive +
-            ", but the ticket file was not rewritten: they stand in both, as check tells");
+    run.say(std::to_string(moved) + (moved == 1 ? " booking was" : " bookings were") +
+            " copied to " + archive + ", but the ticket file was not rewritten: " +
+            (moved == 1 ? "it stands" : "they stand") + " in both, as check tells");
     return run.fileError(status);
   }
   run.out << "moved " + std::to_string(moved) + (moved == 1 ? " booking" : " bookings") + " to " +

@@ -53,6 +53,11 @@ std::string guestsText(std::int64_t guests) {
   return std::to_string(guests) + (guests == 1 ? " guest" : " guests");
 }
 
+// "1 seat", "8 seats".
+std::string seatsText(std::uint32_t seats) {
+  return std::to_string(seats) + (seats == 1 ? " seat" : " seats");
+}
+
 // "booking 42" as a message names a booking; a number velvarin would not
 // write is quoted.
 std::string bookingNamed(std::string_view number) {
@@ -153,9 +158,9 @@ class Checker {
     for (const Oversold& o : oversold_) {
       const ShowState& show = shows_.find(o.show).first;
       const std::uint32_t seats = *seats_(o.show.house);
-      report(o.line, "show " + showName(o.show) + " sold past its " + std::to_string(seats) +
-                         " seats: " + guestsText(seats - show.seatsLeft) + " of " +
-                         std::to_string(seats) + ", " + std::to_string(-show.seatsLeft) + " over");
+      report(o.line, "show " + showName(o.show) + " sold past its " + seatsText(seats) + ": " +
+                         guestsText(seats - show.seatsLeft) + " of " + std::to_string(seats) +
+                         ", " + std::to_string(-show.seatsLeft) + " over");
     }
   }
 
@@ -305,16 +310,16 @@ class Checker {
     const bool wasOver = show.seatsLeft < 0;
     show.seatsLeft -= seated.guests;
     if (show.seatsLeft >= 0) return;
-    const std::string seats = std::to_string(*seats_(seated.show.house));
+    const std::string seats = seatsText(*seats_(seated.show.house));
     const std::string booking = bookingNamed(r[Field::booking]);
     if (wasOver) {
       report(line, booking + " adds " + guestsText(seated.guests) + " to show " +
-                       showName(seated.show) + " past its " + seats + " seats");
+                       showName(seated.show) + " past its " + seats);
       return;
     }
     oversold_.push_back({seated.show, line});
-    report(line, booking + " takes show " + showName(seated.show) + " past its " + seats +
-                     " seats by " + guestsText(-show.seatsLeft));
+    report(line, booking + " takes show " + showName(seated.show) + " past its " + seats + " by " +
+                     guestsText(-show.seatsLeft));
   }
 
   // What a field's text must be; a CR at the end is told apart.

@@ -76,7 +76,8 @@ std::string clockOf(const std::string& time) {
 std::string bookingText(object b) {
   return field(b, "booking") + ' ' + field(b, "customer") + ", " + field(b, "movie") + ' ' +
          field(b, "date") + ' ' + clockOf(field(b, "time")) + " house " + field(b, "house") + ", " +
-         field(b, "guests") + " guests, fee " + field(b, "fee");
+         field(b, "guests") + (field(b, "guests") == "1" ? " guest" : " guests") + ", fee " +
+         field(b, "fee");
 }
 
 // Calls `each` for every booking within `e`, in the order written.
@@ -175,6 +176,9 @@ std::string whatText(std::string_view action, object entry) {
         part += ": " + std::to_string(items.size());
       } else if (o && isBooking(*o)) {
         part += ": " + bookingText(*o);
+      } else if (o && member(*o, "date") && member(*o, "time") && member(*o, "house")) {
+        // A show, as close and open name it: DATE TIME HOUSE.
+        part += ' ' + field(*o, "date") + ' ' + field(*o, "time") + ' ' + field(*o, "house");
       } else {
         part += ' ' + textOf(value);
       }
@@ -207,9 +211,9 @@ std::string localTime(std::string_view time) {
   return text;
 }
 
-// The minutes from `time` (UTC, as the journal writes it) to the start of
+// The seconds from `time` (UTC, as the journal writes it) to the start of
 // the show of booking `b` on the local clock: below 0 after it began.
-std::optional<std::int64_t> minutesBefore(std::string_view time, object b) {
+std::optional<std::int64_t> secondsBefore(std::string_view time, object b) {
   const std::optional<std::time_t> when = utcSeconds(time);
   const std::optional<std::int32_t> day = dayNumber(field(b, "date"));
   const std::optional<std::int32_t> clock = showNumber(field(b, "time"));
@@ -232,20 +236,22 @@ std::optional<std::int64_t> minutesBefore(std::string_view time, object b) {
   if (localtime_r(&*when, &local) == nullptr) return std::nullopt;
   const std::time_t guess = asUtc - local.tm_gmtoff;
   if (localtime_r(&guess, &local) == nullptr) return std::nullopt;
-  const std::int64_t seconds = asUtc - local.tm_gmtoff - *when;
-  // Whole minutes towards the earlier: a refund a second after the start
-  // is after the show.
-  return seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
+  return asUtc - local.tm_gmtoff - *when;
 }
 
-// Minutes as a person reads them: "2d 03:15", and "-0d 00:20 after" for a
-// time after the show began.
-std::string durationText(std::int64_t minutes) {
-  const std::int64_t left = minutes < 0 ? -minutes : minutes;
+// Seconds before the show in whole minutes, as a clock counts them: the
+// minute begun is not counted, before the show or after it. As a person
+// reads them in a table, "2d 03:15", and "-0d 00:20 after" once the show
+// began; elsewhere minutes, negative after the show ("-0" within its
+// first minute).
+std::string beforeText(std::int64_t seconds, bool table) {
+  const bool after = seconds < 0;
+  const std::int64_t minutes = (after ? -seconds : seconds) / 60;
+  if (!table) return (after ? "-" : "") + std::to_string(minutes);
   char text[48];
-  std::snprintf(text, sizeof text, "%s%lldd %02lld:%02lld%s", minutes < 0 ? "-" : "",
-                static_cast<long long>(left / 1440), static_cast<long long>(left % 1440 / 60),
-                static_cast<long long>(left % 60), minutes < 0 ? " after" : "");
+  std::snprintf(text, sizeof text, "%s%lldd %02lld:%02lld%s", after ? "-" : "",
+                static_cast<long long>(minutes / 1440), static_cast<long long>(minutes % 1440 / 60),
+                static_cast<long long>(minutes % 60), after ? " after" : "");
   return text;
 }
 
@@ -370,10 +376,14 @@ class History {
       return {{"id", true},    {"time", false},           {"user", false, true}, {"action", false},
               {"made", false}, {"bookings", false, true}, {"what", false, true}};
     }
-    return {{"id", true},      {"time", false},     {"user", false, true},
-            {"action", false}, {"booking", false},  {"movie", false, true},
-            {"date", false},   {"showtime", false}, {"house", false},
-            {"before", true},  {"refund", true},    {"reason", false, true}};
+    // The booking's fields in JSON as list gives them.
+    const auto field = [](const char* name, bool cut = false) {
+      return RowWriter::Column{name, false, cut, true};
+    };
+    return {{"id", true},      {"time", false},        {"user", false, true},
+            {"action", false}, field("booking"),       field("movie", true),
+            field("date"),     field("showtime"),      field("house"),
+            {"before", true},  {"refund", true},       {"reason", false, true}};
   }
 
   // The entry's time: on the local clock in a table, as stored elsewhere.
@@ -466,8 +476,8 @@ class History {
       ++notNumbers_;
     }
     std::string before;
-    if (const std::optional<std::int64_t> m = minutesBefore(e.time, b)) {
-      before = options_.how == Format::table ? durationText(*m) : std::to_string(*m);
+    if (const std::optional<std::int64_t> seconds = secondsBefore(e.time, b)) {
+      before = beforeText(*seconds, options_.how == Format::table);
     }
     rows_.row({std::to_string(e.id), timeOf(e.time), std::string(e.user), std::string(e.action),
                std::move(number), field(b, "movie"), field(b, "date"), field(b, "time"),

@@ -13,7 +13,9 @@ std::string quoted(std::string_view text) {
   std::string shown(1, '\'');
   shown.append(printableWithin(text, kNamedColumns)).push_back('\'');
   if (printablePrefix(text, kNamedColumns).size() < text.size()) {
-    shown.append(" (").append(std::to_string(text.size())).append(" bytes)");
+    shown.append(" (")
+        .append(std::to_string(text.size()))
+        .append(text.size() == 1 ? " byte)" : " bytes)");
   }
   return shown;
 }

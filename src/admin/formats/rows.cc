@@ -33,7 +33,9 @@ void RowWriter::row(std::vector<std::string> cells) {
   }
   for (std::size_t i = 0; i < cells.size(); ++i) {
     out_ << (i > 0 ? ",\"" : "{\"") << columns_[i].name << "\":";
-    if (!columns_[i].number) {
+    if (columns_[i].field) {
+      writeJsonValue(out_, cells[i]);
+    } else if (!columns_[i].number) {
       writeJsonString(out_, cells[i]);
     } else {
       out_ << (cells[i].empty() ? std::string_view("null") : std::string_view(cells[i]));

@@ -18,6 +18,9 @@ class RowWriter {
     // A number: flush right in a table, a JSON number (null where empty).
     bool number = false;
     bool cut = false;  // a name, which a table may cut short (see Table)
+    // A booking's field: in JSON a number where it reads back as the same
+    // text, else a string, as list gives it.
+    bool field = false;
   };
   // `terminal` as for a Table.
   RowWriter(Output& out, Format how, std::vector<Column> columns, std::size_t terminal);
