@@ -1,98 +1,158 @@
-// gen_journal: writes a journal of made-up entries, the same for the same
-// seed, as a box office's would read: mostly the console's sales, and the
-// manager's cancels (with refunds), amends and restores among them.
+// gen_journal: writes the journal of a ticket file as if its bookings had
+// been sold by the console in file order, with the manager's changes among
+// them, so that every figure the journal feeds has work to do:
+// - every booking is sold, four users taking turns, one sale every
+//   SECONDS seconds (default 20) from 1 January 2026, 09:00 UTC;
+// - every 10th sale is followed by the sale and cancel (with half its
+//   fee refunded) of a booking the file no longer holds;
+// - every 50th booking is sold with another fee and then amended to the
+//   booking as the file holds it;
+// - every 100th booking is cancelled (all its fee refunded) and restored.
+// Each booking is written as the journal's writers write it, so that
+// report --sold finds every sale of the file.
+#include <sys/stat.h>
+
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
+#include <string_view>
+
+#include "text/record_format.h"
+#include "tickets/journal.h"
 
 namespace {
 
-const char* const kNames[] = {"Ada Lovelace", "Bob Smith",     "Grace Hopper", "Linus Torvalds",
-                              "José Núñez",   "Zoë Østergård", "Ngozi Okafor", "Hiroshi Yamada"};
-const char* const kMovies[] = {"The Equalizer", "Mad Max: Fury Road", "Inside Out", "Zootopia",
-                               "Amélie",        "Finding Nemo",       "IT",         "Get Out"};
-const char* const kTypes[] = {"Adult", "Child", "Student", "Senior", "VIP", "Family"};
-const char* const kUsers[] = {"operator1", "operator2", "operator3", "manager"};
-const char* const kReasons[] = {"ill", "show moved", "double booking", "asked by phone"};
-constexpr int kTimes[] = {1030, 1300, 1545, 1830, 2115};
+using Fields = std::array<std::string_view, kRecordFields>;
 
-template <typename T, std::size_t N>
-const T& pick(std::mt19937_64& random, const T (&items)[N]) {
-  return items[random() % N];
-}
+class Journal {
+ public:
+  Journal(std::uint64_t inode, unsigned seconds) : inode_(inode), seconds_(seconds) {}
 
-bool parse(const char* text, unsigned long long& value) {
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtoull(text, &end, 10);
-  return *text >= '0' && *text <= '9' && *end == '\0' && errno == 0;
-}
+  void sale(const Fields& booking) {
+    begin(operatorName(), "sale");
+    line_ += "\"booking\":";
+    appendBookingJson(line_, booking);
+    offset_ += 80;
+    end(",\"offset\":" + std::to_string(offset_));
+    tick();
+  }
 
-// A booking as the journal holds it, for a show in the week after `day`
-// (days since 1 January 2010, every month taken as 28 days: a made-up
-// calendar is enough here).
-std::string booking(std::mt19937_64& random, unsigned long long day) {
-  const unsigned long long show = day + random() % 7;
-  char text[400];
-  std::snprintf(text, sizeof text,
-                R"({"booking":%d,"customer":"%s","movie":"%s","date":"%02llu-%02llu-%04llu",)"
-                R"("time":%d,"guests":%d,"house":%d,"type":"%s","fee":%d})",
-                static_cast<int>(random() % 9999 + 1), pick(random, kNames), pick(random, kMovies),
-                show % 28 + 1, show / 28 % 12 + 1, 2010 + show / 336, pick(random, kTimes),
-                static_cast<int>(random() % 6 + 1), static_cast<int>(random() % 12 + 1),
-                pick(random, kTypes), static_cast<int>(random() % 90 * 5 + 50));
-  return text;
+  void cancel(const Fields& booking, long refund) {
+    begin("manager", "cancel");
+    line_ += "\"bookings\":[{\"booking\":";
+    appendBookingJson(line_, booking);
+    end(",\"offset\":0,\"refund\":" + std::to_string(refund) + "}],\"reason\":\"asked by phone\"");
+  }
+
+  void amend(const Fields& before, const Fields& after) {
+    begin("manager", "amend");
+    line_ += "\"before\":";
+    appendBookingJson(line_, before);
+    line_ += ",\"after\":";
+    appendBookingJson(line_, after);
+    end(",\"offset\":0");
+  }
+
+  void restore(std::uint64_t cancel, const Fields& booking) {
+    begin("manager", "restore");
+    line_ += "\"restores\":" + std::to_string(cancel) + ",\"booking\":";
+    appendBookingJson(line_, booking);
+    end(",\"offset\":" + std::to_string(offset_));
+  }
+
+  [[nodiscard]] std::uint64_t lastId() const { return id_; }
+
+ private:
+  std::string operatorName() const { return "operator" + std::to_string(id_ % 4 + 1); }
+
+  void begin(const std::string& user, const char* action) {
+    ++id_;
+    const std::time_t when = 1767258000 + static_cast<std::time_t>(sales_) * seconds_;
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char time[32];
+    std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    line_ = "{\"id\":" + std::to_string(id_) + ",\"time\":\"" + time + "\",\"user\":\"" + user +
+            "\",\"action\":\"" + action + "\",";
+  }
+
+  void end(const std::string& members) {
+    line_ += members;
+    if (id_ > 1) line_ += ",\"previous\":{\"id\":" + std::to_string(id_ - 1) + ",\"made\":true}";
+    // The file as it stands is every change made.
+    line_ += ",\"check\":{\"file\":\"ticket\",\"inode\":" + std::to_string(inode_) + "}}\n";
+    std::cout << line_;
+  }
+
+  void tick() { ++sales_; }
+
+  std::uint64_t inode_;
+  unsigned seconds_;
+  std::uint64_t id_ = 0;
+  std::uint64_t sales_ = 0;
+  std::uint64_t offset_ = 0;
+  std::string line_;
+};
+
+// The fee of a booking, or 0 where the field is no number.
+long feeOf(const Fields& booking) {
+  return std::strtol(std::string(booking[kRecordFields - 1]).c_str(), nullptr, 10);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned long long entries = 0;
-  unsigned long long seed = 0;
-  if (argc != 3 || !parse(argv[1], entries) || !parse(argv[2], seed)) {
-    std::fputs("usage: gen_journal ENTRIES SEED > ticket.txt.journal\n", stderr);
+  char* end = nullptr;
+  const unsigned long seconds = argc == 3 ? std::strtoul(argv[2], &end, 10) : 20;
+  std::ifstream in(argc >= 2 ? argv[1] : "", std::ios::binary);
+  struct stat st {};
+  if (argc < 2 || argc > 3 || (argc == 3 && (*end != '\0' || seconds == 0)) || !in ||
+      stat(argv[1], &st) != 0) {
+    std::cerr << "usage: gen_journal TICKET_FILE [SECONDS] > TICKET_FILE.journal\n";
     return 2;
   }
-  std::mt19937_64 random(seed);
-  static char buffer[1 << 20];
-  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  unsigned long long offset = 0;
-  unsigned long long lastCancel = 0;
-  std::string cancelled;
-  for (unsigned long long id = 1; id <= entries; ++id) {
-    // 2000 entries a day, a few seconds apart.
-    const unsigned long long day = (id - 1) / 2000;
-    const unsigned long long second = (id - 1) % 2000 * 40;
-    std::printf(R"({"id":%llu,"time":"%04llu-%02llu-%02lluT%02llu:%02llu:%02lluZ","user":"%s",)",
-                id, 2010 + day / 336, day / 28 % 12 + 1, day % 28 + 1, second / 3600,
-                second / 60 % 60, second % 60, pick(random, kUsers));
-    const unsigned long long draw = random() % 100;
-    const std::string b = booking(random, day);
-    // A restore needs a cancel before it.
-    if (draw < 90 || (draw >= 99 && lastCancel == 0)) {
-      std::printf(R"("action":"sale","booking":%s,"offset":%llu)", b.c_str(), offset);
-      offset += 80;
-    } else if (draw < 97) {
-      const unsigned long long fee = random() % 90 * 5 + 50;
-      std::printf(R"("action":"cancel","bookings":[{"booking":%s,"offset":%llu,"refund":%llu}])",
-                  b.c_str(), offset / 2, draw < 95 ? fee : 0);
-      if (draw % 2 == 0) std::printf(R"(,"reason":"%s")", pick(random, kReasons));
-      lastCancel = id;
-      cancelled = b;
-    } else if (draw < 99) {
-      std::printf(R"("action":"amend","before":%s,"after":%s,"offset":%llu)", b.c_str(),
-                  booking(random, day).c_str(), offset / 2);
-    } else {
-      std::printf(R"("action":"restore","restores":%llu,"booking":%s,"offset":%llu)", lastCancel,
-                  cancelled.c_str(), offset);
-      offset += 80;
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  const std::string text = whole.str();
+  std::ios::sync_with_stdio(false);
+  Journal journal(st.st_ino, static_cast<unsigned>(seconds));
+  std::string_view rest = text;
+  for (std::uint64_t n = 1; !rest.empty(); ++n) {
+    Fields booking{};
+    for (std::string_view& field : booking) {
+      const std::size_t line = rest.find('\n');
+      field = rest.substr(0, line);
+      rest.remove_prefix(line == std::string_view::npos ? rest.size() : line + 1);
     }
-    if (id > 1) std::printf(R"(,"previous":{"id":%llu,"made":true})", id - 1);
-    std::printf(R"(,"check":{"file":"ticket","inode":1,"size":%llu}})"
-                "\n",
-                offset);
+    // The blank line after each booking.
+    if (rest.starts_with('\n')) rest.remove_prefix(1);
+    if (n % 50 == 0) {
+      Fields before = booking;
+      const std::string fee = std::to_string(feeOf(booking) + 10);
+      before[kRecordFields - 1] = fee;
+      journal.sale(before);
+      journal.amend(before, booking);
+    } else {
+      journal.sale(booking);
+    }
+    if (n % 100 == 0) {
+      journal.cancel(booking, feeOf(booking));
+      journal.restore(journal.lastId(), booking);
+    }
+    if (n % 10 == 0) {
+      Fields gone = booking;
+      const std::string number = std::to_string(10000 + n % 1000);
+      gone[0] = number;
+      journal.sale(gone);
+      journal.cancel(gone, feeOf(gone) / 2);
+    }
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  std::cout.flush();
+  return std::cout ? 0 : 1;
 }

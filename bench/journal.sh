@@ -7,17 +7,20 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
   cat <<'USAGE'
-usage: bench/journal.sh [ENTRIES]
+usage: bench/journal.sh [BOOKINGS]
 
-Times `history --refunds --format csv` on a journal of ENTRIES entries
-(default 1000000; gen_journal's: nine in ten the console's sales, the rest
-cancels with refunds, amends and restores) against `report` on a ticket
-file of as many bookings (gen_tickets' default shape, with its house
-table), and prints a Markdown table: each time the median of RUNS runs,
-both sides taken in turn and pinned to one core (taskset -c 0), the files
-in the page cache; "ratio" is history's time over report's, held to 2.
+Times velvarin-admin's readers of the journal against `report` on a ticket
+file of BOOKINGS bookings (default 1000000; gen_tickets' default shape,
+with its house table) and no journal. The journal is gen_journal's of that
+file: each booking sold, and the manager's cancels (with refunds), amends
+and restores among the sales, some 1.14 entries a booking. Prints a
+Markdown table: each time the median of RUNS runs, both sides taken in
+turn and pinned to one core (taskset -c 0), the files in the page cache;
+"ratio" is the case's time over report's, held to 2 for history --refunds
+and report --sold.
 
-The files are made once, in $VELVARIN_BENCH_DIR/journal-ENTRIES.
+The files are made once, in $VELVARIN_BENCH_DIR/journal-BOOKINGS (the
+ticket file without its journal in its subdirectory bare/).
 
 Environment:
   VELVARIN_ADMIN      the velvarin-admin to bench (default: the bench
@@ -44,24 +47,29 @@ runner=$build/bench/runner
 source "$root/bench/timing.sh"
 
 dir=$work/journal-$n
-mkdir -p "$dir"
+mkdir -p "$dir/bare"
 cd "$dir"
 [ -s ticket.txt ] || "$build/bench/gen_tickets" "$n" 1 >ticket.txt
 [ -s houses.txt ] || for house in $(seq 1 12); do echo "$house 400 House $house"; done >houses.txt
-[ -s ticket.txt.journal ] || "$build/bench/gen_journal" "$n" 1 >ticket.txt.journal
+[ -s ticket.txt.journal ] || "$build/bench/gen_journal" ticket.txt >ticket.txt.journal
+ln -f ticket.txt bare/ticket.txt
+ln -f houses.txt bare/houses.txt
 warm='cat ticket.txt houses.txt ticket.txt.journal >/dev/null'
+entries=$(wc -l <ticket.txt.journal)
 size=$(du -m ticket.txt.journal | cut -f1)
 
-echo "### $n journal entries ($size MB) against report on $n bookings"
+echo "### $entries journal entries ($size MB) against report on $n bookings without a journal"
 echo
 echo "| case | velvarin-admin (median) | report (median) | ratio | target | peak memory |"
 echo "|---|---|---|---|---|---|"
-for args in "history --refunds --format csv" "history --format csv" "history --refunds"; do
-  times=$(paired_medians "$warm" "$admin $args >/dev/null" "$warm" "$admin report >/dev/null")
+for args in "history --refunds --format csv" "report --sold --by date" "report --by user" \
+  "report" "history --format csv"; do
+  times=$(paired_medians "$warm" "$admin $args >/dev/null 2>&1" "$warm" \
+    "cd bare && $admin report >/dev/null")
   # shellcheck disable=SC2086
   peak=$("$runner" peak "$admin" $args 2>&1 >/dev/null | tail -n 1)
   target=-
-  [ "$args" = "history --refunds --format csv" ] && target=2
+  case $args in "history --refunds --format csv" | "report --sold --by date") target=2 ;; esac
   echo "$times" | awk -v name="$args" -v target="$target" -v peak="$peak" '{
     printf "| %s | %s s | %s s | %.2f | %s | %s KiB |\n", name, $1, $2, $1 / $2, target, peak }'
 done

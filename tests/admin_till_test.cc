@@ -289,6 +289,14 @@ TEST_F(Till, SaysWhatNoSaleEntryPlaces) {
   EXPECT_EQ(run.output, "user," + kCsvHeader +
                             "(before the journal),3,6,190,31.67,,0,190,\r\n"
                             "total (3 before the journal),3,6,190,31.67,,0,190,0\r\n");
+  // Only bookings that count are said: one left out (its fee no number)
+  // or outside the days asked for is not "before the journal".
+  const std::string unpaid = "5\nDan\nIT\n02-01-2026\n1000\n1\n1\nAdult\nfree\n\n";
+  write(unpaid + kAda + kBob, {kSales[1]});
+  run = report({"report", "--by", "user", "--from", "24-12-2026", "--format", "csv"});
+  EXPECT_EQ(run.output, "user," + kCsvHeader +
+                            "(before the journal),1,2,150,75.00,,0,150,\r\n"
+                            "total (1 before the journal),1,2,150,75.00,,0,150,1\r\n");
   // A line that is no entry is named, and the rest counted.
   write(kBob, {kSales[1]});
   writeFile("ticket.txt.journal", "not json\n" + *readFile("ticket.txt.journal"));

@@ -19,6 +19,7 @@
 #include "admin/common/show_table.h"
 #include "admin/common/takings.h"
 #include "admin/common/till.h"
+#include "admin/common/week_grid.h"
 #include "admin/formats/html.h"
 #include "admin/formats/numbers.h"
 #include "text/record_format.h"
@@ -31,86 +32,29 @@ int weekday(std::int64_t day) { return static_cast<int>((day + 2) % 7); }
 
 constexpr const char* kWeekdays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
-// The takings and guests of each row (a movie or a house) on each day of
-// the period, counted as report counts them by day.
-class Grid {
- public:
-  Grid(Field by, std::int64_t from, std::int64_t to)
-      : by_(by), from_(from), days_(static_cast<std::size_t>(to - from + 1)) {}
-
-  struct Cell {
-    std::uint64_t bookings = 0;
-    std::int64_t fee = 0;
-    std::int64_t guests = 0;
-
-    void add(const Cell& c) {
-      bookings += c.bookings;
-      fee += c.fee;
-      guests += c.guests;
-    }
-  };
-
-  void record(const RawRecord& r, std::int32_t day, std::int32_t guests, std::int32_t fee) {
-    const std::uint32_t row = rows_.numberOf(r[by_]);
-    if (row == cells_.size()) cells_.emplace_back();
-    std::vector<Cell>& cells = cells_[row];
-    if (cells.empty()) cells.resize(days_);
-    Cell& cell = cells[static_cast<std::size_t>(day - from_)];
-    cell.add({1, fee, guests});
-  }
-
-  // The rows in report's order, each with its cells.
-  [[nodiscard]] std::vector<std::pair<std::string_view, const std::vector<Cell>*>> rows() const {
-    Groups texts;
-    for (std::uint32_t n = 0; n < cells_.size(); ++n) texts.numberOf(rows_.text(n));
-    std::vector<std::pair<std::string_view, const std::vector<Cell>*>> rows;
-    // Numbered as in rows_, whose texts outlive `texts`.
-    for (const Group& g : ordered(texts, by_)) {
-      const std::uint32_t n = texts.texts.numberOf(g.text);
-      rows.emplace_back(rows_.text(n), &cells_[n]);
-    }
-    return rows;
-  }
-  [[nodiscard]] Field by() const { return by_; }
-  [[nodiscard]] std::int64_t from() const { return from_; }
-  [[nodiscard]] std::size_t days() const { return days_; }
-
- private:
-  Field by_;
-  std::int64_t from_;
-  std::size_t days_;
-  TextNumbers rows_;
-  std::vector<std::vector<Cell>> cells_;
-};
-
 // The bookings of the period, read once into everything the page shows.
 struct Period {
   Period(const PageOptions& options, const SeatsByHouse* seats)
       : till({Field::movie, false, false, options.from, options.to}),
         takings(options.from, options.to, seats, till),
         shows(std::nullopt, options.from, options.to, std::nullopt),
-        movies(Field::movie, options.from, options.to),
-        houses(Field::house, options.from, options.to) {}
+        movies(static_cast<std::int32_t>(options.from), static_cast<std::int32_t>(options.to),
+               false),
+        houses(static_cast<std::int32_t>(options.from), static_cast<std::int32_t>(options.to),
+               true) {}
 
   void record(const RawRecord& r) {
     takings.record(r);
     shows.record(r);
-    const std::optional<std::int32_t> guests = plainInt32(r[Field::guests]);
-    const std::optional<std::int32_t> fee = plainInt32(r[Field::fee]);
-    if (!guests || !fee) return;
-    const std::optional<std::int32_t> day = dayNumber(r[Field::date]);
-    if (!day || *day < movies.from() || *day >= movies.from() + std::int64_t(movies.days())) {
-      return;
-    }
-    movies.record(r, *day, *guests, *fee);
-    houses.record(r, *day, *guests, *fee);
+    movies.add(r);
+    houses.add(r);
   }
 
   Till till;
   Tally takings;
   ShowTally shows;
-  Grid movies;
-  Grid houses;
+  WeekGrid movies;
+  WeekGrid houses;
 };
 
 // The page's own look: plain, readable on a screen and in black and white
@@ -260,7 +204,7 @@ int shadeOf(std::int64_t fee, std::int64_t most) {
 
 // A cell of the grid: its takings, and its guests below; empty where no
 // booking is.
-void cell(Output& out, const Grid::Cell& c, int shade, std::string_view cls = {}) {
+void cell(Output& out, const GridFigures& c, int shade, std::string_view cls = {}) {
   std::string classes = "n";
   if (shade > 0) classes += " s" + std::to_string(shade);
   if (!cls.empty()) classes.append(" ").append(cls);
@@ -276,55 +220,55 @@ void cell(Output& out, const Grid::Cell& c, int shade, std::string_view cls = {}
 // The grid of one kind of row by the days `first` to `last`, each cell's
 // takings and guests, with the totals of each row and day; the rows with
 // no booking on those days are left out.
-void writeGridTable(Output& out, const Grid& grid, std::string_view name, std::size_t first,
+void writeGridTable(Output& out, const WeekGrid& grid, std::string_view name, std::size_t first,
                     std::size_t last) {
-  const std::string from = dateText(static_cast<std::int32_t>(grid.from() + first));
-  const std::string to = dateText(static_cast<std::int32_t>(grid.from() + last));
+  const std::string from = dateText(grid.day(first));
+  const std::string to = dateText(grid.day(last));
   out << "<table class='grid' data-by='" << name << "' data-from='" << from << "' data-to='" << to
       << "'><caption>By " << name << ", " << from << (first == last ? "" : " to " + to)
       << "</caption><thead><tr><th>" << name << "</th>";
   for (std::size_t d = first; d <= last; ++d) {
-    const std::int64_t day = grid.from() + static_cast<std::int64_t>(d);
-    out << "<th class='n' data-date='" << dateText(static_cast<std::int32_t>(day)) << "'>"
-        << dayHeading(day) << "</th>";
+    out << "<th class='n' data-date='" << dateText(grid.day(d)) << "'>" << dayHeading(grid.day(d))
+        << "</th>";
   }
   out << "<th class='n'>total</th></tr></thead><tbody>\n";
-  const auto rows = grid.rows();
   std::int64_t most = 0;
-  for (const auto& [text, cells] : rows) {
-    for (std::size_t d = first; d <= last; ++d) most = std::max(most, (*cells)[d].fee);
+  for (std::size_t row = 0; row < grid.rows(); ++row) {
+    for (std::size_t d = first; d <= last; ++d) most = std::max(most, grid.cell(row, d).fee);
   }
-  std::vector<Grid::Cell> dayTotals(last - first + 1);
-  Grid::Cell all;
-  for (const auto& [text, cells] : rows) {
-    Grid::Cell sum;
-    for (std::size_t d = first; d <= last; ++d) sum.add((*cells)[d]);
+  GridFigures all;
+  auto add = [](GridFigures& sum, const GridFigures& c) {
+    sum.bookings += c.bookings;
+    sum.guests += c.guests;
+    sum.fee += c.fee;
+  };
+  for (std::size_t row = 0; row < grid.rows(); ++row) {
+    GridFigures sum;
+    for (std::size_t d = first; d <= last; ++d) add(sum, grid.cell(row, d));
     if (sum.bookings == 0) continue;
-    out << "<tr><th scope='row'>" << htmlText(text) << "</th>";
+    out << "<tr><th scope='row'>" << htmlText(grid.rowText(row)) << "</th>";
     for (std::size_t d = first; d <= last; ++d) {
-      const Grid::Cell& c = (*cells)[d];
+      const GridFigures c = grid.cell(row, d);
       cell(out, c, shadeOf(c.fee, most));
-      dayTotals[d - first].add(c);
     }
     cell(out, sum, 0, "total");
-    all.add(sum);
+    add(all, sum);
     out << "</tr>\n";
   }
   out << "<tr class='total'><th scope='row'>total</th>";
-  for (const Grid::Cell& c : dayTotals) cell(out, c, 0);
+  for (std::size_t d = first; d <= last; ++d) cell(out, grid.dayTotal(d), 0);
   cell(out, all, 0, "total");
   out << "</tr>\n</tbody></table>\n";
 }
 
 // The grid of one kind of row: one table for a period of up to seven days,
 // else one a week, Monday to Sunday.
-void writeGrid(Output& out, const Grid& grid, std::string_view name) {
+void writeGrid(Output& out, const WeekGrid& grid, std::string_view name) {
   std::size_t first = 0;
   while (first < grid.days()) {
     std::size_t last = grid.days() - 1;
     if (grid.days() > 7) {
-      const auto toSunday =
-          static_cast<std::size_t>(6 - weekday(grid.from() + static_cast<std::int64_t>(first)));
+      const auto toSunday = static_cast<std::size_t>(6 - weekday(grid.day(first)));
       last = std::min(last, first + toSunday);
     }
     writeGridTable(out, grid, name, first, last);
@@ -442,7 +386,7 @@ int writePage(const AdminRun& run, const PageOptions& options) {
   while (const RawRecord* r = stream.readRecord()) period.record(*r);
   if (stream.failed()) return run.fileError(EIO);
   period.takings.addTill();
-  const std::string leftOut = leftOutMessage(period.takings.leftOut, kUncountedWhy, true);
+  const std::string leftOut = leftOutMessage(period.takings.leftOut, kNumbersNotPlain, true);
   const std::string noShow = leftOutMessage(period.shows.leftOut, kNoShowWhy, false);
   if (!leftOut.empty()) run.say(leftOut);
   sayUnreadEntries(run, period.till);

@@ -74,7 +74,7 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
   counted.addTill();
   const std::optional<std::uint64_t> allSeats = counted.allSeats();
   const std::string leftOutSaid =
-      leftOutMessage(counted.leftOut, kUncountedWhy, options.from || options.to);
+      leftOutMessage(counted.leftOut, kNumbersNotPlain, options.from || options.to);
   if (!leftOutSaid.empty()) run.say(leftOutSaid);
   const std::string unsold = tillNote(run, till, options);
 

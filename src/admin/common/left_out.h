@@ -31,6 +31,10 @@ struct LeftOut {
   }
 };
 
+// Why report and the week grid leave a booking out of their sums.
+inline constexpr std::string_view kNumbersNotPlain =
+    "guests or fee not a 32-bit integer in plain decimal";
+
 // How many bookings could not be counted, because of `why` or, within a
 // range of days, a date that is no day; empty when there are none.
 std::string leftOutMessage(const LeftOut& left, std::string_view why, bool ranged);

@@ -39,6 +39,7 @@ void Tally::record(const RawRecord& r) {
     return;
   }
   if (!*place.within) return;
+  till_.counted(place);
   const std::uint32_t group = groups.numberOf(place.group);
   Totals& sums = groups.totals[group];
   ++sums.bookings;

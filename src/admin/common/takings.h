@@ -52,10 +52,6 @@ struct Group {
 // are none.
 std::vector<Group> ordered(const Groups& groups, Field by);
 
-// Why a booking is left out of the takings.
-inline constexpr std::string_view kUncountedWhy =
-    "guests or fee not a 32-bit integer in plain decimal";
-
 // The groups of the bookings read, and how many were left out.
 class Tally {
  public:

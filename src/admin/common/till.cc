@@ -4,6 +4,8 @@
 #include <absl/strings/string_view.h>
 #include <simdjson.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "admin/common/journal_reader.h"
@@ -11,6 +13,10 @@
 #include "tickets/show.h"
 
 namespace {
+
+// About the bytes of a sale's entry with short texts: a journal holds no
+// more sales than its size over this.
+constexpr std::size_t kSmallestSale = 300;
 
 // The key of a booking's JSON as the journal holds it. A hash, not the
 // text: a million sales waiting for their bookings cost 16 bytes each.
@@ -141,17 +147,25 @@ TillPlace Till::placeOf(const RawRecord& r) {
     sale = popSale(keyOf(json_));
   }
   bool noSaleEntry = false;
+  TillPlace::Origin origin = TillPlace::Origin::sold;
   if (sale && sale->user != kNoSale) {
     matchedOne_ = true;
   } else if (!sale && matchedOne_) {
     // Sold since the journal began (bookings before it come first in the
     // file), yet no sale entry has its bytes: changed by hand, say.
     noSaleEntry = true;
-    ++notMatched_;
+    origin = TillPlace::Origin::noSaleEntry;
   } else {
-    ++beforeJournal_;
+    origin = TillPlace::Origin::beforeJournal;
   }
-  return place(r.fields, sale, noSaleEntry);
+  TillPlace p = place(r.fields, sale, noSaleEntry);
+  p.origin = origin;
+  return p;
+}
+
+void Till::counted(const TillPlace& p) {
+  if (p.origin == TillPlace::Origin::beforeJournal) ++beforeJournal_;
+  if (p.origin == TillPlace::Origin::noSaleEntry) ++notMatched_;
 }
 
 void Till::onCancel(std::uint64_t id, std::string_view json, std::int64_t refund, Sale by) {
@@ -185,7 +199,7 @@ void Till::onRestore(std::uint64_t cancel, std::string_view json, Sale by) {
   // booking is back, but no sale or refund of it is known.
   if (at == cancelled_.end()) return;
   const Cancelled c = at->second.front();
-  at->second.pop_front();
+  at->second.erase(at->second.begin());
   if (at->second.empty()) cancelled_.erase(at);
   if (c.feeGroup) amounts_[*c.feeGroup].cancelledFees -= c.fee;
   pushSale(key, c.sale);
@@ -205,6 +219,12 @@ int Till::read(const std::string& ticketFile) {
   simdjson::ondemand::parser parser;
   // Sales are followed only where bookings are placed by them.
   const bool bySale = options_.sold || options_.byUser;
+  // Room for every sale at once, as a journal of sales has them: growing a
+  // table of a million keys step by step would move each key many times.
+  struct stat st {};
+  if (bySale && stat(journalOf(ticketFile).c_str(), &st) == 0) {
+    first_.reserve(static_cast<std::size_t>(st.st_size) / kSmallestSale);
+  }
   const int status = readJournal(
       ticketFile,
       [&](const JournalEntry& e) {

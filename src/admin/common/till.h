@@ -5,6 +5,7 @@
 #define VELVARIN_ADMIN_COMMON_TILL_H_
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
 #include <simdjson.h>
 
 #include <array>
@@ -37,6 +38,8 @@ inline constexpr std::string_view kNotMatched = "(no sale entry)";
 struct TillPlace {
   std::string_view group;  // valid until the next booking is placed
   std::optional<bool> within;
+  // Where its sale was found.
+  enum class Origin { sold, beforeJournal, noSaleEntry } origin = Origin::sold;
 };
 
 // What the journal adds to a group beside its bookings in the file.
@@ -58,14 +61,17 @@ class Till {
   // sale entry it matches is used up, so that the next booking of the same
   // bytes takes the next one.
   TillPlace placeOf(const RawRecord& r);
+  // Tells that a booking placed at `p` is counted (not left out), so that
+  // the bookings without a sale entry are said as many as count.
+  void counted(const TillPlace& p);
 
   // The journal's amounts by the text of their group.
   [[nodiscard]] std::vector<std::pair<std::string_view, TillAmounts>> amounts() const;
 
   // Whether the journal was read (it exists).
   [[nodiscard]] bool journalled() const { return journalled_; }
-  // Bookings of the file placed so far that were there before the journal,
-  // and those that match no sale entry although sold since.
+  // Bookings of the file counted so far that were there before the
+  // journal, and those that match no sale entry although sold since.
   [[nodiscard]] std::uint64_t beforeJournal() const { return beforeJournal_; }
   [[nodiscard]] std::uint64_t notMatched() const { return notMatched_; }
   // Lines of the journal that are no entry, or entries that could not be read.
@@ -125,7 +131,10 @@ class Till {
     std::int64_t refund = 0;
   };
   // By the cancel's id and the booking's key; in order for duplicates.
-  absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, std::deque<Cancelled>> cancelled_;
+  // One each, nearly always: a deque's first block would cost half a
+  // kilobyte a cancel.
+  absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, absl::InlinedVector<Cancelled, 1>>
+      cancelled_;
 
   TextNumbers groups_;
   std::vector<TillAmounts> amounts_;
