@@ -46,6 +46,11 @@ struct Period {
   void record(const RawRecord& r) {
     takings.record(r);
     shows.record(r);
+    // The grids count nothing outside the period, and what they leave out
+    // the page says from the tallies: most bookings of a year's file are
+    // passed over here.
+    const std::optional<std::int32_t> day = dayNumber(r[Field::date]);
+    if (day && (*day < movies.day(0) || *day > movies.day(movies.days() - 1))) return;
     movies.add(r);
     houses.add(r);
   }
