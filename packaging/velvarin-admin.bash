@@ -4,16 +4,16 @@ _velvarin_admin() {
   local cur prev words cword
   _init_completion || return
 
-  local commands="list find cancel amend restore close open check repair edit archive report houses shows week history init"
+  local commands="list find cancel amend restore close open check repair edit archive report page houses shows week history init"
   local command="" word
   for word in "${words[@]:1:cword-1}"; do
     case $word in
-      list | find | cancel | amend | restore | close | open | check | repair | edit | archive | report | houses | shows | week | history | init) command=$word && break ;;
+      list | find | cancel | amend | restore | close | open | check | repair | edit | archive | report | page | houses | shows | week | history | init) command=$word && break ;;
     esac
   done
 
   case $prev in
-    -f | --file | --houses)
+    -f | --file | --houses | -o | --output)
       _filedir
       return
       ;;
@@ -55,6 +55,7 @@ _velvarin_admin() {
     repair) options="--dry-run --help" ;;
     edit) options="--yes --help" ;;
     report) options="--by --sold --from --to --format --help" ;;
+    page) options="--from --to --output --help" ;;
     houses) options="--format --help" ;;
     shows) options="--from --to --house --movie --format --help" ;;
     week) options="--by --format --help" ;;

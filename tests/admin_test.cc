@@ -506,7 +506,8 @@ TEST_F(AdminFiles, LeftoverTemporaryFileIsClearedByTheNextRewrite) {
 TEST_F(AdminFiles, CommandLineMistakesAreNamed) {
   const std::string commands =
       "; the commands are list, find, cancel, amend, restore, close, open, check, repair, edit, "
-      "archive, report, history, houses, shows, week, init\nTry 'velvarin-admin --help' for more "
+      "archive, report, history, houses, shows, week, page, init\nTry 'velvarin-admin --help' for "
+      "more "
       "information.\n";
   const std::string tryHelp = "\nTry 'velvarin-admin --help' for more information.\n";
   auto notALine = [&](const std::string& text) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -218,6 +219,16 @@ std::optional<gid_t> groupNamed(const std::string& text) {
   const std::uint64_t number = std::stoull(text);
   if (number >= static_cast<gid_t>(-1)) return std::nullopt;
   return static_cast<gid_t>(number);
+}
+
+// Today's day number on the local calendar.
+std::int64_t today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char date[16];
+  localtime_r(&now, &local);
+  std::strftime(date, sizeof date, "%d-%m-%Y", &local);
+  return dayNumber(date).value_or(0);
 }
 
 // The show that --show names, its values checked.
@@ -475,6 +486,20 @@ int run(int argc, char** argv) {
       ->capture_default_str();
   addFormat(week, weekFormat);
 
+  std::string pageFrom;
+  std::string pageTo;
+  PageOptions pageOptions;
+  CLI::App* page = app.add_subcommand(
+      "page", "the manager's page of a period: its figures, charts and shows, as one HTML file");
+  page->add_option("--from", pageFrom, "the first day, DD-MM-YYYY (default: today)")
+      ->check(dayValidator())
+      ->type_name("DD-MM-YYYY");
+  page->add_option("--to", pageTo, "the last day, DD-MM-YYYY (default: six days after --from)")
+      ->check(dayValidator())
+      ->type_name("DD-MM-YYYY");
+  page->add_option("-o,--output", pageOptions.output, "write the page to FILE, not standard output")
+      ->type_name("FILE");
+
   std::string initDirectory;
   std::string initGroup;
   CLI::App* init = app.add_subcommand(
@@ -579,6 +604,22 @@ int run(int argc, char** argv) {
       return 2;
     }
     return showWeek(run, {mondayOf(*day), weekBy == "house", kFormats.at(weekFormat)});
+  }
+  if (page->parsed()) {
+    // Seven days: from today, or up to --to when only it is given.
+    if (!pageFrom.empty()) {
+      pageOptions.from = *dayNumber(pageFrom);
+    } else if (!pageTo.empty()) {
+      pageOptions.from = *dayNumber(pageTo) - 6;
+    } else {
+      pageOptions.from = today();
+    }
+    pageOptions.to = pageTo.empty() ? pageOptions.from + 6 : *dayNumber(pageTo);
+    if (pageOptions.from > pageOptions.to) {
+      run.say("--from " + pageFrom + " is after --to " + pageTo);
+      return 2;
+    }
+    return writePage(run, pageOptions);
   }
   if (init->parsed()) {
     return initBoxOffice(run, initDirectory,

@@ -117,6 +117,15 @@ struct ShowsOptions {
 // shows: bookings, guests and free seats per show.
 int listShows(const AdminRun& run, const ShowsOptions& options);
 
+struct PageOptions {
+  std::int64_t from = 0;  // day numbers, inclusive
+  std::int64_t to = 0;
+  std::string output;  // the file written; standard output when empty
+};
+// page: the period's figures, takings per movie, a grid of takings by day
+// and every show, as one HTML page that needs nothing from elsewhere.
+int writePage(const AdminRun& run, const PageOptions& options);
+
 // init: sets up `directory` (the ticket file's when empty), made if missing,
 // as a box office whose members all book and whose manager rewrites: the
 // ticket file, its journal and a commented houses.txt, given to `group`

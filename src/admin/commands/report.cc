@@ -13,6 +13,7 @@
 #include "admin/common/journal_reader.h"
 #include "admin/common/left_out.h"
 #include "admin/common/show_table.h"
+#include "admin/common/takings.h"
 #include "admin/common/till.h"
 #include "admin/formats/csv.h"
 #include "admin/formats/json.h"
@@ -23,174 +24,8 @@
 
 namespace {
 
-struct Totals {
-  std::uint64_t bookings = 0;
-  std::int64_t guests = 0;
-  std::int64_t fee = 0;
-  TillAmounts till;         // what the journal adds: fees since cancelled, refunds
-  std::uint64_t seats = 0;  // of the group's shows, each counted once
-  bool unseated = false;    // a booking of the group is in no show with known seats
-};
-
-// The groups by their text, numbered in the order first met.
-struct Groups {
-  TextNumbers texts;
-  std::vector<Totals> totals;
-
-  std::uint32_t numberOf(std::string_view text) {
-    const std::uint32_t n = texts.numberOf(text);
-    if (n == totals.size()) totals.emplace_back();
-    return n;
-  }
-};
-
-struct Group {
-  std::string_view text;
-  const Totals* totals;
-};
-
-// The order of the groups: by text in byte order, except that dates go by
-// the calendar and house and time by number, each before the texts that
-// are none.
-std::vector<Group> ordered(const Groups& groups, Field by) {
-  std::vector<Group> order;
-  for (std::uint32_t n = 0; n < groups.totals.size(); ++n) {
-    order.push_back({groups.texts.text(n), &groups.totals[n]});
-  }
-  auto rank = [by](std::string_view key) -> std::optional<std::int64_t> {
-    if (by == Field::date) return dayNumber(key);
-    if (by == Field::house || by == Field::time) {
-      if (std::optional<std::int32_t> n = plainInt32(key)) return *n;
-    }
-    return std::nullopt;
-  };
-  std::sort(order.begin(), order.end(), [&](const Group& a, const Group& b) {
-    std::optional<std::int64_t> ra = rank(a.text);
-    std::optional<std::int64_t> rb = rank(b.text);
-    if (ra && rb && *ra != *rb) return *ra < *rb;
-    if (ra.has_value() != rb.has_value()) return ra.has_value();
-    return a.text < b.text;
-  });
-  return order;
-}
-
-// The groups of the bookings read, and how many were left out.
-class Tally {
- public:
-  // With `seats`, the seats of each group's shows are counted too.
-  // `till` places each booking in its group.
-  Tally(const ReportOptions& options, const SeatsByHouse* seats, Till& till)
-      : options_(options), seats_(seats), till_(till) {}
-
-  void record(const RawRecord& r) {
-    std::optional<std::int32_t> guests = plainInt32(r[Field::guests]);
-    std::optional<std::int32_t> fee = plainInt32(r[Field::fee]);
-    const TillPlace place = till_.placeOf(r);
-    if (!guests || !fee || !place.within) {
-      leftOut.add(r, [this](const RawRecord& kept) { return countable(kept); });
-      return;
-    }
-    if (!*place.within) return;
-    till_.counted(place);
-    const std::uint32_t group = groups.numberOf(place.group);
-    Totals& sums = groups.totals[group];
-    ++sums.bookings;
-    sums.guests += *guests;
-    sums.fee += *fee;
-    if (seats_ == nullptr || sums.unseated) return;
-    const std::optional<ShowKey> key = showOf(r);
-    if (!key) {
-      sums.unseated = true;
-      return;
-    }
-    // A show's seats are looked up once, and go once to the total and once
-    // to each of its groups.
-    const auto [at, made] = shows_.try_emplace(*key);
-    ShowGroup& show = at->second;
-    if (made) {
-      show = {static_cast<std::uint32_t>(shows_.size() - 1), group, (*seats_)(key->house)};
-      allSeats_ += show.seats.value_or(0);
-    }
-    if (!show.seats) {
-      sums.unseated = true;
-      return;
-    }
-    if (!made && (show.firstGroup == group ||
-                  !otherGroups_.insert(std::uint64_t{show.number} << 32 | group).second)) {
-      return;
-    }
-    sums.seats += *show.seats;
-  }
-
-  // The seats of all the shows, each counted once, or null when a group
-  // has a booking in no show with known seats.
-  [[nodiscard]] std::optional<std::uint64_t> allSeats() const {
-    if (seats_ == nullptr) return std::nullopt;
-    for (const Totals& t : groups.totals) {
-      if (t.unseated) return std::nullopt;
-    }
-    return allSeats_;
-  }
-
-  Groups groups;
-  LeftOut leftOut;
-
- private:
-  // Whether the booking `r` can be counted: its numbers read, its date a
-  // day where a range of days is asked for.
-  [[nodiscard]] bool countable(const RawRecord& r) const {
-    return plainInt32(r[Field::guests]) && plainInt32(r[Field::fee]) &&
-           withinDays(r[Field::date], options_.from, options_.to);
-  }
-
-  const ReportOptions& options_;
-  const SeatsByHouse* seats_;
-  Till& till_;
-  struct ShowGroup {
-    std::uint32_t number = 0;            // the show's, in the order first met
-    std::uint32_t firstGroup = 0;        // the group of its first booking
-    std::optional<std::uint32_t> seats;  // its house's, where known
-  };
-  // Its value in the map itself: what a booking needs of its show is
-  // small, and found in one place.
-  absl::flat_hash_map<ShowKey, ShowGroup, ShowKeyHash> shows_;
-  // The groups of shows besides their first, as show and group numbers.
-  absl::flat_hash_set<std::uint64_t> otherGroups_;
-  std::uint64_t allSeats_ = 0;
-};
-
-// The columns after the group's text, as every format names them.
-constexpr std::size_t kNumbers = 7;
-constexpr const char* kNumberNames[kNumbers] = {"bookings",  "guests",  "fee", "average",
-                                                "occupancy", "refunds", "net"};
 // The column of CSV and JSON that only the total fills: the bookings left out.
 constexpr const char* kLeftOutName = "left_out";
-
-// A group's numbers as texts: bookings, guests, fee; the fee per guest
-// with two decimals, and the guests as a percentage of the seats of its
-// shows, both rounded half up and empty where they cannot be told; the
-// refunds, and the fees of the bookings sold in it (since cancelled or not)
-// less them.
-std::array<std::string, kNumbers> numbersOf(const Totals& t, bool seated) {
-  std::string average;
-  if (t.guests != 0) {
-    const Int128 sign = t.guests < 0 ? -1 : 1;
-    const Int128 cents = roundedHalfUp(sign * t.fee * 100, sign * t.guests);
-    std::string digits = decimal(cents < 0 ? -cents : cents);
-    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-    digits.insert(digits.size() - 2, 1, '.');
-    average = (cents < 0 ? "-" : "") + digits;
-  }
-  std::string percent;
-  if (seated && !t.unseated && t.seats > 0) percent = decimal(occupancy(t.guests, t.seats));
-  return {std::to_string(t.bookings),
-          std::to_string(t.guests),
-          std::to_string(t.fee),
-          average,
-          percent,
-          std::to_string(t.till.refunds),
-          std::to_string(t.fee + t.till.cancelledFees - t.till.refunds)};
-}
 
 std::vector<std::string_view> row(std::string_view key,
                                   const std::array<std::string, kNumbers>& numbers) {
@@ -202,11 +37,7 @@ std::vector<std::string_view> row(std::string_view key,
 // Says which bookings were placed by no sale entry, and how they count;
 // the same in short for the total row, or empty.
 std::string tillNote(const AdminRun& run, const Till& till, const ReportOptions& options) {
-  if (till.badEntries() > 0) {
-    run.say(journalOf(run.file) + ": " + std::to_string(till.badEntries()) +
-            (till.badEntries() == 1 ? " line" : " lines") +
-            " left out: not a journal entry this report can read");
-  }
+  sayUnreadEntries(run, till);
   if (!options.sold && !options.byUser) return {};
   std::string note;
   auto tell = [&](std::uint64_t n, const std::string& what, std::string_view group) {
@@ -235,17 +66,12 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
   const SeatsByHouse seats(*houses);
   const bool seated = !houses->houses.empty();
   Till till({options.by, options.sold, options.byUser, options.from, options.to});
-  if (const int error = till.read(run.file); error != 0 && error != ENOENT) {
-    run.say(journalOf(run.file) + ": " + std::strerror(error));
-    return 2;
-  }
-  Tally counted(options, seated ? &seats : nullptr, till);
+  if (!readTill(run, till)) return 2;
+  Tally counted(options.from, options.to, seated ? &seats : nullptr, till);
   RecordStream stream(fd.get());
   while (const RawRecord* r = stream.readRecord()) counted.record(*r);
   if (stream.failed()) return run.fileError(EIO);
-  for (const auto& [text, amounts] : till.amounts()) {
-    counted.groups.totals[counted.groups.numberOf(text)].till = amounts;
-  }
+  counted.addTill();
   const std::optional<std::uint64_t> allSeats = counted.allSeats();
   const std::string leftOutSaid =
       leftOutMessage(counted.leftOut, kNumbersNotPlain, options.from || options.to);
@@ -257,16 +83,8 @@ int reportTakings(const AdminRun& run, const ReportOptions& options) {
                            : options.sold && options.by == Field::date
                                ? "sold"
                                : kFieldNames[static_cast<std::size_t>(options.by)];
-  Totals all;
-  for (const Group& g : order) {
-    all.bookings += g.totals->bookings;
-    all.guests += g.totals->guests;
-    all.fee += g.totals->fee;
-    all.till.cancelledFees += g.totals->till.cancelledFees;
-    all.till.refunds += g.totals->till.refunds;
-  }
-  all.seats = allSeats.value_or(0);
-  const std::array<std::string, kNumbers> sums = numbersOf(all, allSeats.has_value());
+  const std::array<std::string, kNumbers> sums =
+      numbersOf(totalOf(order, allSeats), allSeats.has_value());
   const std::string total = unsold.empty() ? "total" : "total (" + unsold + ")";
   // The total names the bookings left out in the output itself, where
   // whoever reads it sees them: a column of its own in CSV and JSON.

@@ -18,36 +18,6 @@
 
 namespace {
 
-// Counts the bookings read into their shows, and those that could not be
-// placed in one.
-class ShowTally {
- public:
-  explicit ShowTally(const ShowsOptions& options) : counts(options.movie), options_(options) {}
-
-  void record(const RawRecord& r) {
-    const std::optional<Seated> seated = seatedIn(r);
-    const std::optional<bool> within = withinDays(r[Field::date], options_.from, options_.to);
-    if (!seated || !within) {
-      leftOut.add(r, [this](const RawRecord& kept) { return placeable(kept); });
-      return;
-    }
-    if (!*within || (options_.house && seated->show.house != *options_.house)) return;
-    counts.add(seated->show, seated->guests, r[Field::movie]);
-  }
-
-  ShowCounts counts;
-  LeftOut leftOut;
-
- private:
-  // Whether the booking `r` can be placed in a show: its numbers read, its
-  // date a day where a range of days is asked for.
-  [[nodiscard]] bool placeable(const RawRecord& r) const {
-    return seatedIn(r) && withinDays(r[Field::date], options_.from, options_.to);
-  }
-
-  const ShowsOptions& options_;
-};
-
 constexpr std::size_t kShowColumns = 9;
 constexpr const char* kShowColumnNames[kShowColumns] = {
     "date", "time", "house", "movies", "bookings", "guests", "seats", "free", "occupancy"};
@@ -149,13 +119,12 @@ int listShows(const AdminRun& run, const ShowsOptions& options) {
   const std::optional<HouseTable> houses = run.readHouseTable(true);
   if (!houses) return 2;
   const SeatsByHouse seatsOf(*houses);
-  ShowTally counted(options);
+  ShowTally counted(options.movie, options.from, options.to, options.house);
   RecordStream stream(fd.get());
   while (const RawRecord* r = stream.readRecord()) counted.record(*r);
   if (stream.failed()) return run.fileError(EIO);
   // Every booking of no show is left out, within a range of days or not.
-  sayLeftOut(run, counted.leftOut,
-             "show date not a DD-MM-YYYY day, or show time or house not a 32-bit number", false);
+  sayLeftOut(run, counted.leftOut, kNoShowWhy, false);
 
   std::vector<ShowCounts::Listed> shows = counted.counts.listed();
   if (options.movie) {

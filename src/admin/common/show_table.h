@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "admin/common/left_out.h"
 #include "admin/common/text_numbers.h"
 #include "tickets/show.h"
 
@@ -93,6 +94,46 @@ class ShowCounts {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> others_;
   absl::flat_hash_set<std::uint64_t> othersMet_;
   std::optional<std::string> named_;
+};
+
+// Why a booking is in no show.
+inline constexpr std::string_view kNoShowWhy =
+    "show date not a DD-MM-YYYY day, or show time or house not a 32-bit number";
+
+// Counts the bookings read into their shows, and those that could not be
+// placed in one.
+class ShowTally {
+ public:
+  // Only the shows from `from` to `to` (day numbers, inclusive) and in
+  // `house`, where given; those with a booking for `movie` are marked.
+  ShowTally(const std::optional<std::string>& movie, std::optional<std::int64_t> from,
+            std::optional<std::int64_t> to, std::optional<std::int32_t> house)
+      : counts(movie), from_(from), to_(to), house_(house) {}
+
+  void record(const RawRecord& r) {
+    const std::optional<Seated> seated = seatedIn(r);
+    const std::optional<bool> within = withinDays(r[Field::date], from_, to_);
+    if (!seated || !within) {
+      leftOut.add(r, [this](const RawRecord& kept) { return placeable(kept); });
+      return;
+    }
+    if (!*within || (house_ && seated->show.house != *house_)) return;
+    counts.add(seated->show, seated->guests, r[Field::movie]);
+  }
+
+  ShowCounts counts;
+  LeftOut leftOut;
+
+ private:
+  // Whether the booking `r` can be placed in a show: its numbers read, its
+  // date a day where a range of days is asked for.
+  [[nodiscard]] bool placeable(const RawRecord& r) const {
+    return seatedIn(r) && withinDays(r[Field::date], from_, to_);
+  }
+
+  std::optional<std::int64_t> from_;
+  std::optional<std::int64_t> to_;
+  std::optional<std::int32_t> house_;
 };
 
 #endif  // VELVARIN_ADMIN_COMMON_SHOW_TABLE_H_
