@@ -191,6 +191,16 @@ TEST_F(AdminPage, WritesToTheFileNamed) {
   EXPECT_EQ(over.errors,
             "velvarin-admin: ./ticket.txt: is the ticket file; the page goes to another file\n");
   EXPECT_EQ(readFile("ticket.txt"), tickets);
+  // Nor over any other file the box office keeps.
+  for (const char* kept : {"ticket.txt.journal", "closed.txt", "houses.txt"}) {
+    SCOPED_TRACE(kept);
+    writeFile(kept, "");
+    const ProgramRun refused = runAdmin(dir_.string(), {"page", "-o", kept});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.errors, "velvarin-admin: " + std::string(kept) + ": is " + kept +
+                                  ", which the box office keeps; the page goes to another file\n");
+    EXPECT_EQ(readFile(kept), "");
+  }
 
   const ProgramRun nowhere = runAdmin(dir_.string(), {"page", "-o", "no/such/page.html"});
   EXPECT_EQ(nowhere.status, 2);

@@ -377,13 +377,13 @@ class History {
               {"made", false}, {"bookings", false, true}, {"what", false, true}};
     }
     // The booking's fields in JSON as list gives them.
-    const auto field = [](const char* name, bool cut = false) {
+    const auto of = [](const char* name, bool cut = false) {
       return RowWriter::Column{name, false, cut, true};
     };
-    return {{"id", true},      {"time", false},        {"user", false, true},
-            {"action", false}, field("booking"),       field("movie", true),
-            field("date"),     field("showtime"),      field("house"),
-            {"before", true},  {"refund", true},       {"reason", false, true}};
+    return {{"id", true},      {"time", false},  {"user", false, true},
+            {"action", false}, of("booking"),    of("movie", true),
+            of("date"),        of("showtime"),   of("house"),
+            {"before", true},  {"refund", true}, {"reason", false, true}};
   }
 
   // The entry's time: on the local clock in a table, as stored elsewhere.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "admin/commands/commands.h"
+#include "admin/common/journal_reader.h"
 #include "admin/common/left_out.h"
 #include "admin/common/show_table.h"
 #include "admin/common/takings.h"
@@ -23,6 +24,7 @@
 #include "admin/formats/html.h"
 #include "admin/formats/numbers.h"
 #include "text/record_format.h"
+#include "tickets/closed_shows.h"
 
 namespace {
 
@@ -359,15 +361,29 @@ void writeShows(Output& out, ShowCounts& counts, const SeatsByHouse& seatsOf,
   out << "</section>\n";
 }
 
-// Opens `path` to write the page to; refuses the ticket file itself, which
-// the page is made from.
+// Opens `path` to write the page to; refuses the box office's own files
+// (the ticket file the page is made from, its journal, closed.txt and the
+// house table), which a page written over them would lose.
 UniqueFd openOutput(const AdminRun& run, const std::string& path, int ticketFd) {
-  struct stat ticket {};
   struct stat there {};
-  if (fstat(ticketFd, &ticket) == 0 && stat(path.c_str(), &there) == 0 &&
-      ticket.st_dev == there.st_dev && ticket.st_ino == there.st_ino) {
-    run.say(path + ": is the ticket file; the page goes to another file");
-    return {};
+  if (stat(path.c_str(), &there) == 0) {
+    auto isFile = [&](const struct stat& st) {
+      return st.st_dev == there.st_dev && st.st_ino == there.st_ino;
+    };
+    struct stat st {};
+    if (fstat(ticketFd, &st) == 0 && isFile(st)) {
+      run.say(path + ": is the ticket file; the page goes to another file");
+      return {};
+    }
+    for (const std::string& own : {journalOf(run.file), closedBeside(run.file), run.housesFile()}) {
+      if (stat(own.c_str(), &st) == 0 && isFile(st)) {
+        std::string message = path;
+        message.append(": is ").append(own).append(
+            ", which the box office keeps; the page goes to another file");
+        run.say(message);
+        return {};
+      }
+    }
   }
   UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd.isOpen()) run.say(path + ": " + std::strerror(errno));

@@ -96,10 +96,8 @@ int readEntry(const AdminRun& run, std::uint64_t id, std::optional<Restorable>& 
       run.file,
       [&](const JournalEntry& e) {
         if (e.id == id) {
-          entry = Restorable{std::string(e.action),
-                             e.made,
-                             simdjson::padded_string(std::string_view(e.json)),
-                             {}};
+          entry = Restorable{
+              std::string(e.action), e.made, simdjson::padded_string(std::string_view(e.json)), {}};
           return;
         }
         if (!entry || e.action != "restore" || e.made != Made::yes) return;

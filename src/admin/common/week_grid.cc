@@ -30,23 +30,23 @@ WeekGrid::WeekGrid(std::int32_t from, std::int32_t to, bool byHouse)
 void WeekGrid::add(const RawRecord& r) {
   const std::optional<std::int32_t> guests = plainInt32(r[Field::guests]);
   const std::optional<std::int32_t> fee = plainInt32(r[Field::fee]);
-  const std::optional<std::int32_t> day = dayNumber(r[Field::date]);
-  if (!guests || !fee || !day) {
+  const std::optional<std::int32_t> date = dayNumber(r[Field::date]);
+  if (!guests || !fee || !date) {
     leftOut_.add(r, [](const RawRecord& kept) {
       return plainInt32(kept[Field::guests]) && plainInt32(kept[Field::fee]) &&
              dayNumber(kept[Field::date]);
     });
     return;
   }
-  if (*day < from_ || *day > to_) return;
-  const std::uint32_t met = texts_.numberOf(r[by_]);
-  if (met == rowTotals_.size()) {
+  if (*date < from_ || *date > to_) return;
+  const std::uint32_t row = texts_.numberOf(r[by_]);
+  if (row == rowTotals_.size()) {
     rowTotals_.emplace_back();
     order_.clear();
   }
-  const auto column = static_cast<std::size_t>(*day - from_);
-  addTo(cells_[cellKey(met, column)], *guests, *fee);
-  addTo(rowTotals_[met], *guests, *fee);
+  const auto column = static_cast<std::size_t>(*date - from_);
+  addTo(cells_[cellKey(row, column)], *guests, *fee);
+  addTo(rowTotals_[row], *guests, *fee);
   addTo(dayTotals_[column], *guests, *fee);
   addTo(total_, *guests, *fee);
 }
