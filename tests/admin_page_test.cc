@@ -101,8 +101,11 @@ TEST_F(AdminPage, SizeGrowsWithTheShowsNotTheBookings) {
     std::string all;
     for (int show = 0; show < 6; ++show) {
       for (int n = 0; n < each; ++n) {
-        all += booking(std::to_string(n), show % 2 == 0 ? "Zootopia" : "Inside Out",
-                       "2" + std::to_string(show + 1) + "-12-2026", "1", "9",
+        // The day built by appending: GCC's optimiser warns of a literal
+        // added to a temporary string.
+        std::string day = "2";
+        day.append(std::to_string(show + 1)).append("-12-2026");
+        all += booking(std::to_string(n), show % 2 == 0 ? "Zootopia" : "Inside Out", day, "1", "9",
                        std::to_string(1000 + show));
       }
     }

@@ -99,9 +99,13 @@ TEST_P(Interactive, StoredTextsDriveNoTerminal) {
     return text;
   };
   const std::string& screen = child.output();
-  const std::string listing = "\n" + hostileBooking(shown) + kLater + "\n\n--<:Main Menu:>--\n";
+  // Appended, not summed: GCC's optimiser warns of a literal added to a
+  // temporary string.
+  std::string listing = "\n";
+  listing.append(hostileBooking(shown)).append(kLater).append("\n\n--<:Main Menu:>--\n");
   EXPECT_NE(screen.find(onScreen(listing)), std::string::npos) << screen;
-  const std::string found = "\nName: " + shown.customer + "\nMovie name: " + shown.movie + "\n";
+  std::string found = "\nName: ";
+  found.append(shown.customer).append("\nMovie name: ").append(shown.movie).append("\n");
   EXPECT_NE(screen.find(onScreen(found)), std::string::npos) << screen;
   if (terminal) {
     EXPECT_EQ(screen.find('\x1b'), std::string::npos);
