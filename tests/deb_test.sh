@@ -33,8 +33,8 @@ bash -c 'source /usr/share/bash-completion/bash_completion
 for page in velvarin velvarin-admin; do
   [ "$(zcat "/usr/share/man/man1/$page.1.gz" | grep -cx '\.I /usr/share/doc/velvarin/README\.md')" = 1 ]
 done
-# Every document the README links to stands where the link leads.
-for link in $(grep -oE '\]\(doc/[a-z]+\.md\)' /usr/share/doc/velvarin/README.md | tr -d '])(' | sort -u); do
+# Every document and picture the README links to stands where the link leads.
+for link in $(grep -oE '\]\(doc/[a-z]+\.(md|png)\)' /usr/share/doc/velvarin/README.md | tr -d '])(' | sort -u); do
   [ -f "/usr/share/doc/velvarin/$link" ]
 done
 
