@@ -221,16 +221,6 @@ std::optional<gid_t> groupNamed(const std::string& text) {
   return static_cast<gid_t>(number);
 }
 
-// Today's day number on the local calendar.
-std::int64_t today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  char date[16];
-  localtime_r(&now, &local);
-  std::strftime(date, sizeof date, "%d-%m-%Y", &local);
-  return dayNumber(date).value_or(0);
-}
-
 // The show that --show names, its values checked.
 ShowKey showOf(const std::vector<std::string>& value) {
   return *showKeyOf(value[0], value[1], value[2]);
@@ -612,7 +602,7 @@ int run(int argc, char** argv) {
     } else if (!pageTo.empty()) {
       pageOptions.from = *dayNumber(pageTo) - 6;
     } else {
-      pageOptions.from = today();
+      pageOptions.from = localToday().value_or(0);
     }
     pageOptions.to = pageTo.empty() ? pageOptions.from + 6 : *dayNumber(pageTo);
     if (pageOptions.from > pageOptions.to) {
