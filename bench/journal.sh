@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times velvarin-admin's readers of the journal against report on a ticket
-# file as long: the journal's figures are held to twice report's time.
+# Times velvarin-admin's readers of the journal against report on the same
+# box office: the journal's figures are held to twice report's time.
 # See usage() below, or run it with --help.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,15 +9,16 @@ usage() {
   cat <<'USAGE'
 usage: bench/journal.sh [BOOKINGS]
 
-Times velvarin-admin's readers of the journal against `report` on a ticket
-file of BOOKINGS bookings (default 1000000; gen_tickets' default shape,
-with its house table) and no journal. The journal is gen_journal's of that
-file: each booking sold, and the manager's cancels (with refunds), amends
-and restores among the sales, some 1.14 entries a booking. Prints a
-Markdown table: each time the median of RUNS runs, both sides taken in
-turn and pinned to one core (taskset -c 0), the files in the page cache;
-"ratio" is the case's time over report's, held to 2 for history --refunds
-and report --sold.
+Times velvarin-admin's readers of the journal against `report` on the same
+box office: a ticket file of BOOKINGS bookings (default 1000000;
+gen_tickets' default shape, with its house table) and its journal, which
+report reads for the refunds. The journal is gen_journal's of that file:
+each booking sold, and the manager's cancels (with refunds), amends and
+restores among the sales, some 1.24 entries a booking. Prints a Markdown
+table: each time the median of RUNS runs, both sides taken in turn and
+pinned to one core (taskset -c 0), the files in the page cache; "ratio" is
+the case's time over report's, held to 2 for history --refunds and
+report --sold. A last row times report on the ticket file alone.
 
 The files are made once, in $VELVARIN_BENCH_DIR/journal-BOOKINGS (the
 ticket file without its journal in its subdirectory bare/).
@@ -58,16 +59,18 @@ warm='cat ticket.txt houses.txt ticket.txt.journal >/dev/null'
 entries=$(wc -l <ticket.txt.journal)
 size=$(du -m ticket.txt.journal | cut -f1)
 
-echo "### $entries journal entries ($size MB) against report on $n bookings without a journal"
+echo "### $entries journal entries ($size MB) against report on the same $n bookings"
 echo
 echo "| case | velvarin-admin (median) | report (median) | ratio | target | peak memory |"
 echo "|---|---|---|---|---|---|"
 for args in "history --refunds --format csv" "report --sold --by date" "report --by user" \
-  "report" "history --format csv"; do
-  times=$(paired_medians "$warm" "$admin $args >/dev/null 2>&1" "$warm" \
-    "cd bare && $admin report >/dev/null")
+  "history --format csv" "report, no journal"; do
+  place=. command=$args
+  [ "$args" = "report, no journal" ] && place=bare command=report
+  times=$(paired_medians "$warm" "cd $place && $admin $command >/dev/null 2>&1" "$warm" \
+    "$admin report >/dev/null")
   # shellcheck disable=SC2086
-  peak=$("$runner" peak "$admin" $args 2>&1 >/dev/null | tail -n 1)
+  peak=$(cd "$place" && "$runner" peak "$admin" $command 2>&1 >/dev/null | tail -n 1)
   target=-
   case $args in "history --refunds --format csv" | "report --sold --by date") target=2 ;; esac
   echo "$times" | awk -v name="$args" -v target="$target" -v peak="$peak" '{

@@ -367,7 +367,8 @@ TEST_F(AdminRobustness, LongBookingIsHeldOnce) {
   // booking still outgrows the read buffer eight times.
   constexpr std::size_t kLong = std::size_t{8} << 20;
 #else
-  constexpr std::size_t kLong = std::size_t{64} << 20;
+  // A second copy would pass the bound below by 8 MiB.
+  constexpr std::size_t kLong = std::size_t{32} << 20;
 #endif
   // Kept on disk, not in this process: a child's peak counts what it had
   // from its parent before it ran the program. Control bytes, which a table

@@ -250,6 +250,41 @@ TEST_F(Till, IdenticalBookingsMatchTheirSalesInOrder) {
                 "total,1,1,10,10.00,,10,10,0\r\n");
 }
 
+// Bookings stand in the order of their sales, but not always: a booking
+// appended before the journal began, rewrites by hand, a sale whose booking
+// is gone. Each booking still finds its own sale.
+TEST_F(Till, SalesAreFoundInAnyOrderOfTheFile) {
+  const std::string gone = "5\nGone\nIT\n02-01-2026\n1000\n1\n1\nAdult\n20\n\n";
+  const std::vector<Entry> sales = {
+      {"2026-12-20T10:00:00Z", "alice", "sale", sale(kAda)},
+      {"2026-12-20T11:00:00Z", "carol", "sale", sale(gone)},
+      {"2026-12-20T12:00:00Z", "bob", "sale", sale(kBob)},
+      {"2026-12-20T13:00:00Z", "dave", "sale", sale(kCy)},
+      {"2026-12-20T14:00:00Z", "erin", "sale", sale(kJo)},
+  };
+  const std::string sold =
+      "alice,1,2,150,75.00,,0,150,\r\nbob,1,1,10,10.00,,0,10,\r\n"
+      "dave,1,3,30,10.00,,0,30,\r\nerin,1,4,90,22.50,,0,90,\r\n";
+  const std::string before = "3\nPre\nIT\n02-01-2026\n1000\n1\n1\nAdult\n5\n\n";
+  const struct {
+    const char* name;
+    std::string tickets;
+    std::string rows;
+  } orders[] = {
+      {"as sold", kAda + kBob + kCy + kJo, sold + "total,4,10,280,28.00,,0,280,0\r\n"},
+      {"backwards", kJo + kCy + kBob + kAda, sold + "total,4,10,280,28.00,,0,280,0\r\n"},
+      {"shuffled", kCy + kAda + kJo + kBob, sold + "total,4,10,280,28.00,,0,280,0\r\n"},
+      {"after one from before the journal", before + kBob + kAda + kJo + kCy,
+       "(before the journal),1,1,5,5.00,,0,5,\r\n" + sold +
+           "total (1 before the journal),5,11,285,25.91,,0,285,0\r\n"},
+  };
+  for (const auto& order : orders) {
+    write(order.tickets, sales);
+    const ProgramRun run = report({"report", "--by", "user", "--format", "csv"});
+    EXPECT_EQ(run.output, "user," + kCsvHeader + order.rows) << order.name;
+  }
+}
+
 // Ada was there before the journal; Cy was changed by hand after his sale,
 // so that no sale entry has his bytes.
 TEST_F(Till, SaysWhatNoSaleEntryPlaces) {

@@ -1,11 +1,13 @@
 #include "admin/common/till.h"
 
+#include <absl/container/flat_hash_set.h>
 #include <absl/hash/hash.h>
 #include <absl/strings/string_view.h>
 #include <simdjson.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "admin/common/journal_reader.h"
@@ -81,45 +83,23 @@ std::optional<Till::Fields> fieldsOf(simdjson::ondemand::parser& parser, std::st
   return fields;
 }
 
-std::array<std::string_view, kFields> viewsOf(const Till::Fields& fields) {
-  std::array<std::string_view, kFields> views;
-  for (std::size_t i = 0; i < kFields; ++i) views[i] = fields[i];
-  return views;
-}
-
 }  // namespace
 
-void Till::pushSale(std::uint64_t key, Sale sale) {
-  if (auto [at, made] = first_.try_emplace(key, sale); !made) more_[key].push_back(sale);
-}
-
-std::optional<Till::Sale> Till::popSale(std::uint64_t key) {
-  const auto at = first_.find(key);
-  if (at == first_.end()) return std::nullopt;
-  const Sale sale = at->second;
-  const auto later = more_.find(key);
-  if (later == more_.end()) {
-    first_.erase(at);
-  } else {
-    at->second = later->second.front();
-    later->second.pop_front();
-    if (later->second.empty()) more_.erase(later);
-  }
-  return sale;
-}
-
-TillPlace Till::place(const std::array<std::string_view, kFields>& fields,
+TillPlace Till::place(std::string_view group, std::string_view date,
                       const std::optional<Sale>& when, bool noSaleEntry) {
   const bool known = when && when->user != kNoSale;
-  const std::string_view date = fields[static_cast<std::size_t>(Field::date)];
   TillPlace p;
   if (options_.byUser) {
     p.group = known ? users_.text(when->user) : noSaleEntry ? kNotMatched : kBeforeJournal;
   } else if (options_.sold && options_.by == Field::date && known) {
-    dayText_ = dateText(when->day);
+    // Bookings sold on one day mostly stand together.
+    if (dayTextOf_ != when->day) {
+      dayText_ = dateText(when->day);
+      dayTextOf_ = when->day;
+    }
     p.group = dayText_;
   } else {
-    p.group = fields[static_cast<std::size_t>(options_.by)];
+    p.group = group;
   }
   if (options_.sold && known) {
     p.within = (!options_.from || when->day >= *options_.from) &&
@@ -137,14 +117,165 @@ TillAmounts* Till::amountsOf(const TillPlace& p) {
   return &amounts_[n];
 }
 
+void Till::keep(Change c, std::string_view json) {
+  c.key = keyOf(json);
+  c.salesBefore = sales_.size();
+  if (const std::optional<Fields> fields = fieldsOf(inner_, json)) {
+    c.read = true;
+    c.group = (*fields)[static_cast<std::size_t>(options_.by)];
+    c.date = (*fields)[static_cast<std::size_t>(Field::date)];
+    c.fee = plainInt32((*fields)[static_cast<std::size_t>(Field::fee)]);
+  } else {
+    ++badEntries_;
+  }
+  // A cancel of what is no booking changes nothing here; a restore still
+  // puts its sale back.
+  if (!c.read && c.kind == Change::Kind::cancel) return;
+  // Without sales to follow, a change's place is known as it is read.
+  if (bySale()) {
+    changes_.push_back(std::move(c));
+  } else {
+    follow(c);
+  }
+}
+
+void Till::follow(const Change& c) {
+  switch (c.kind) {
+    case Change::Kind::cancel: {
+      Cancelled k;
+      k.sale = changedSale(c.key).value_or(Sale{0, kNoSale});
+      k.refund = c.refund;
+      if (c.fee) {
+        k.fee = *c.fee;
+        const TillPlace p = place(c.group, c.date, k.sale, false);
+        if (TillAmounts* a = amountsOf(p)) {
+          a->cancelledFees += k.fee;
+          k.feeGroup = groups_.numberOf(p.group);
+        }
+      }
+      if (TillAmounts* a = amountsOf(place(c.group, c.date, c.by, false))) a->refunds += c.refund;
+      cancelled_[{c.id, c.key}].push_back(k);
+      return;
+    }
+    case Change::Kind::restore: {
+      const auto at = cancelled_.find(std::pair{c.id, c.key});
+      // A restore of a cancel that was not made, or not journalled: the
+      // booking is back, but no sale or refund of it is known.
+      if (at == cancelled_.end()) return;
+      const Cancelled k = at->second.front();
+      at->second.erase(at->second.begin());
+      if (at->second.empty()) cancelled_.erase(at);
+      if (k.feeGroup) amounts_[*k.feeGroup].cancelledFees -= k.fee;
+      changed_[c.key].push_back(k.sale);
+      if (!c.read) return;
+      if (TillAmounts* a = amountsOf(place(c.group, c.date, c.by, false))) a->refunds -= k.refund;
+      return;
+    }
+    case Change::Kind::amend:
+      changed_[c.after].push_back(changedSale(c.key).value_or(Sale{0, kNoSale}));
+      return;
+  }
+}
+
+void Till::followChanges() {
+  absl::flat_hash_set<std::uint64_t> touched;
+  for (const Change& c : changes_) {
+    touched.insert(c.key);
+    if (c.kind == Change::Kind::amend) touched.insert(c.after);
+  }
+  // Each change sees the sales written before it; a sale of a booking no
+  // change touched keeps its place in the order.
+  std::size_t seen = 0;
+  std::size_t kept = 0;
+  const auto pass = [&](std::size_t upTo) {
+    for (; seen < upTo; ++seen) {
+      const Queued q = sales_[seen];
+      if (touched.contains(q.key)) {
+        changed_[q.key].push_back(q.sale);
+      } else {
+        sales_[kept++] = q;
+      }
+    }
+  };
+  for (const Change& c : changes_) {
+    pass(c.salesBefore);
+    follow(c);
+  }
+  pass(sales_.size());
+  sales_.resize(kept);
+  changes_ = {};
+  cancelled_ = {};
+}
+
+std::optional<Till::Sale> Till::changedSale(std::uint64_t key) {
+  const auto at = changed_.find(key);
+  if (at == changed_.end()) return std::nullopt;
+  const Sale sale = at->second.front();
+  at->second.erase(at->second.begin());
+  if (at->second.empty()) changed_.erase(at);
+  return sale;
+}
+
+std::optional<Till::Sale> Till::saleOf(std::uint64_t key) {
+  // A key is either in `sales_` or in `changed_`, never both.
+  if (indexed_) {
+    while (next_ < sales_.size() && taken_[next_]) ++next_;
+  }
+  if (next_ < sales_.size() && sales_[next_].key == key) {
+    if (indexed_) taken_[next_] = true;
+    return sales_[next_++].sale;
+  }
+  if (!changed_.empty()) {
+    if (const std::optional<Sale> sale = changedSale(key)) return sale;
+  }
+  return saleFoundAnywhere(key);
+}
+
+std::optional<Till::Sale> Till::saleFoundAnywhere(std::uint64_t key) {
+  constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  if (!indexed_) {
+    indexed_ = true;
+    later_.assign(sales_.size(), kNone);
+    taken_.assign(sales_.size(), false);
+    index_.reserve(sales_.size() - next_);
+    // From the last, so that each key's places chain in the order of sale.
+    for (std::size_t i = sales_.size(); i-- > next_;) {
+      const auto [at, made] = index_.try_emplace(sales_[i].key, static_cast<std::uint32_t>(i));
+      if (!made) {
+        later_[i] = at->second;
+        at->second = static_cast<std::uint32_t>(i);
+      }
+    }
+  }
+  const auto at = index_.find(key);
+  if (at == index_.end()) return std::nullopt;
+  std::uint32_t i = at->second;
+  while (i != kNone && taken_[i]) i = later_[i];
+  if (i == kNone) {
+    index_.erase(at);
+    return std::nullopt;
+  }
+  taken_[i] = true;
+  if (later_[i] == kNone) {
+    index_.erase(at);
+  } else {
+    at->second = later_[i];
+  }
+  // The bookings after this one were most likely sold after it.
+  next_ = std::max<std::size_t>(next_, i + 1);
+  return sales_[i].sale;
+}
+
 TillPlace Till::placeOf(const RawRecord& r) {
-  if (!options_.sold && !options_.byUser) return place(r.fields, std::nullopt, false);
+  const std::string_view group = r[options_.by];
+  const std::string_view date = r[Field::date];
+  if (!options_.sold && !options_.byUser) return place(group, date, std::nullopt, false);
   std::optional<Sale> sale;
   // A booking longer than the stream holds is not matched: its texts are cut.
   if (!r.cut) {
     json_.clear();
     appendBookingJson(json_, r.fields);
-    sale = popSale(keyOf(json_));
+    sale = saleOf(keyOf(json_));
   }
   bool noSaleEntry = false;
   TillPlace::Origin origin = TillPlace::Origin::sold;
@@ -158,7 +289,7 @@ TillPlace Till::placeOf(const RawRecord& r) {
   } else {
     origin = TillPlace::Origin::beforeJournal;
   }
-  TillPlace p = place(r.fields, sale, noSaleEntry);
+  TillPlace p = place(group, date, sale, noSaleEntry);
   p.origin = origin;
   return p;
 }
@@ -168,62 +299,13 @@ void Till::counted(const TillPlace& p) {
   if (p.origin == TillPlace::Origin::noSaleEntry) ++notMatched_;
 }
 
-void Till::onCancel(std::uint64_t id, std::string_view json, std::int64_t refund, Sale by) {
-  const std::uint64_t key = keyOf(json);
-  const std::optional<Fields> fields = fieldsOf(inner_, json);
-  if (!fields) {
-    ++badEntries_;
-    return;
-  }
-  const std::array<std::string_view, kFields> views = viewsOf(*fields);
-  Cancelled c;
-  c.sale = popSale(key).value_or(Sale{0, kNoSale});
-  c.refund = refund;
-  if (const std::optional<std::int32_t> fee =
-          plainInt32((*fields)[static_cast<std::size_t>(Field::fee)])) {
-    c.fee = *fee;
-    const TillPlace p = place(views, c.sale, false);
-    if (TillAmounts* a = amountsOf(p)) {
-      a->cancelledFees += c.fee;
-      c.feeGroup = groups_.numberOf(p.group);
-    }
-  }
-  if (TillAmounts* a = amountsOf(place(views, by, false))) a->refunds += refund;
-  cancelled_[{id, key}].push_back(c);
-}
-
-void Till::onRestore(std::uint64_t cancel, std::string_view json, Sale by) {
-  const std::uint64_t key = keyOf(json);
-  const auto at = cancelled_.find(std::pair{cancel, key});
-  // A restore of a cancel that was not made, or not journalled: the
-  // booking is back, but no sale or refund of it is known.
-  if (at == cancelled_.end()) return;
-  const Cancelled c = at->second.front();
-  at->second.erase(at->second.begin());
-  if (at->second.empty()) cancelled_.erase(at);
-  if (c.feeGroup) amounts_[*c.feeGroup].cancelledFees -= c.fee;
-  pushSale(key, c.sale);
-  const std::optional<Fields> fields = fieldsOf(inner_, json);
-  if (!fields) {
-    ++badEntries_;
-    return;
-  }
-  if (TillAmounts* a = amountsOf(place(viewsOf(*fields), by, false))) a->refunds -= c.refund;
-}
-
-void Till::onAmend(std::string_view before, std::string_view after) {
-  pushSale(keyOf(after), popSale(keyOf(before)).value_or(Sale{0, kNoSale}));
-}
-
 int Till::read(const std::string& ticketFile) {
   simdjson::ondemand::parser parser;
-  // Sales are followed only where bookings are placed by them.
-  const bool bySale = options_.sold || options_.byUser;
-  // Room for every sale at once, as a journal of sales has them: growing a
-  // table of a million keys step by step would move each key many times.
+  // Room for every sale at once, as a journal of sales has them: growing
+  // a million keys step by step would copy each many times.
   struct stat st {};
-  if (bySale && stat(journalOf(ticketFile).c_str(), &st) == 0) {
-    first_.reserve(static_cast<std::size_t>(st.st_size) / kSmallestSale);
+  if (bySale() && stat(journalOf(ticketFile).c_str(), &st) == 0) {
+    sales_.reserve(static_cast<std::size_t>(st.st_size) / kSmallestSale);
   }
   const int status = readJournal(
       ticketFile,
@@ -231,7 +313,9 @@ int Till::read(const std::string& ticketFile) {
         // Figures count only the changes that were made.
         if (e.made != Made::yes) return;
         const bool sale = e.action == "sale";
-        if (sale ? !bySale : e.action != "cancel" && e.action != "amend" && e.action != "restore") {
+        // Sales are followed only where bookings are placed by them.
+        if (sale ? !bySale()
+                 : e.action != "cancel" && e.action != "amend" && e.action != "restore") {
           return;
         }
         // Every zone's offset is whole minutes: entries of one minute share
@@ -245,12 +329,16 @@ int Till::read(const std::string& ticketFile) {
           ++badEntries_;
           return;
         }
-        const Sale by{*lastDay_, users_.numberOf(e.user)};
+        if (e.user != lastUser_ || !lastUserNumber_) {
+          lastUser_ = e.user;
+          lastUserNumber_ = users_.numberOf(e.user);
+        }
+        const Sale by{*lastDay_, *lastUserNumber_};
         std::string_view json;
         // A million sales are most of a journal: their booking is found in
         // the line as the console writes it, not parsed.
         if (sale && saleBooking(e.members, json)) {
-          pushSale(keyOf(json), by);
+          sales_.push_back({keyOf(json), by});
           return;
         }
         simdjson::ondemand::document doc;
@@ -264,7 +352,7 @@ int Till::read(const std::string& ticketFile) {
         bool read = true;
         if (sale) {
           read = rawObject(object, "booking", json);
-          if (read) pushSale(keyOf(json), by);
+          if (read) sales_.push_back({keyOf(json), by});
         } else if (e.action == "cancel") {
           simdjson::ondemand::array bookings;
           read = object["bookings"].get_array().get(bookings) == simdjson::SUCCESS;
@@ -277,7 +365,7 @@ int Till::read(const std::string& ticketFile) {
               read = false;
               break;
             }
-            onCancel(e.id, json, refund, by);
+            keep(Change(Change::Kind::cancel, e.id, by, refund), json);
           }
         } else {
           // A restore of a cancel puts its booking back; one of an amend
@@ -286,14 +374,20 @@ int Till::read(const std::string& ticketFile) {
           const bool named = e.action == "amend" ||
                              object["restores"].get_uint64().get(restores) == simdjson::SUCCESS;
           const bool putBack = named && e.action == "restore" && rawObject(object, "booking", json);
-          if (putBack) onRestore(restores, json, by);
+          if (putBack) keep(Change(Change::Kind::restore, restores, by), json);
           read = putBack ||
                  (named && rawObject(object, "before", json) && rawObject(object, "after", after));
-          if (read && !putBack) onAmend(json, after);
+          if (read && !putBack && bySale()) {
+            Change& amend = changes_.emplace_back(Change::Kind::amend, e.id, by);
+            amend.salesBefore = sales_.size();
+            amend.key = keyOf(json);
+            amend.after = keyOf(after);
+          }
         }
         if (!read) ++badEntries_;
       },
       [&](std::uint64_t) { ++badEntries_; });
+  followChanges();
   journalled_ = status == 0;
   return status;
 }

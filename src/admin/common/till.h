@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,25 +86,58 @@ class Till {
   using Fields = std::array<std::string, kFields>;
 
  private:
-  // The sale entries not yet matched, by the hash of the booking's JSON,
-  // the first of each in `first_` and any later one of the same bytes
-  // queued in `more_`: duplicates are rare, and the common case small.
-  void pushSale(std::uint64_t key, Sale sale);
-  std::optional<Sale> popSale(std::uint64_t key);
+  // A sale entry by the key of its booking's JSON: a hash, not the text,
+  // so that a million sales waiting for their bookings cost 16 bytes each.
+  struct Queued {
+    std::uint64_t key;
+    Sale sale;
+  };
 
-  // Where an amount of the booking `fields` counts: `when` the sale (for
-  // a fee) or the refund's day and user; null `when` for a booking sold
-  // before the journal.
-  TillPlace place(const std::array<std::string_view, kFields>& fields,
-                  const std::optional<Sale>& when, bool noSaleEntry);
+  // A cancel, restore or amend, kept as the journal is read and followed
+  // once it is, in order among the sales (the first `salesBefore` of them
+  // came before it).
+  struct Change {
+    enum class Kind : std::uint8_t { cancel, restore, amend };
+    Change(Kind k, std::uint64_t i, Sale b, std::int64_t r = 0)
+        : kind(k), id(i), by(b), refund(r) {}
+    Kind kind;
+    std::size_t salesBefore = 0;
+    std::uint64_t key = 0;    // the booking's; an amend's booking before
+    std::uint64_t after = 0;  // an amend's booking after
+    std::uint64_t id = 0;     // a cancel's own id; the cancel a restore puts back
+    Sale by;                  // the change's day and user
+    std::int64_t refund = 0;  // a cancel's
+    // A cancel's or restore's booking: where its amounts count without
+    // its sale, and its fee; unread where the booking is no booking.
+    bool read = false;
+    std::string group;
+    std::string date;
+    std::optional<std::int32_t> fee;
+  };
+
+  // Where an amount of a booking counts, given the field it is grouped by
+  // and its show's day: `when` the sale (for a fee) or the refund's day
+  // and user; null `when` for a booking sold before the journal.
+  TillPlace place(std::string_view group, std::string_view date, const std::optional<Sale>& when,
+                  bool noSaleEntry);
   TillAmounts* amountsOf(const TillPlace& p);
+  // Whether bookings are placed by their sales, which are then followed.
+  [[nodiscard]] bool bySale() const { return options_.sold || options_.byUser; }
 
-  // What a made entry changes: a booking cancelled by the cancel `id`
-  // with its refund, given by `by`; one put back by a restore of the
-  // cancel `cancel`; a booking's bytes changed.
-  void onCancel(std::uint64_t id, std::string_view json, std::int64_t refund, Sale by);
-  void onRestore(std::uint64_t cancel, std::string_view json, Sale by);
-  void onAmend(std::string_view before, std::string_view after);
+  // Keeps a cancel or restore of `json` (a booking's JSON) to be followed
+  // once the journal is read.
+  void keep(Change c, std::string_view json);
+  // Follows the changes kept among the sales, in the order written: the
+  // sales of bookings no change touched stay in `sales_`, in that order,
+  // and those of the bookings changed wait in `changed_`.
+  void followChanges();
+  void follow(const Change& c);
+
+  // The sale of the booking of `key` that waits first, used up; null where
+  // none does.
+  std::optional<Sale> saleOf(std::uint64_t key);
+  std::optional<Sale> changedSale(std::uint64_t key);
+  std::optional<Sale> saleFoundAnywhere(std::uint64_t key);
 
   TillOptions options_;
   bool journalled_ = false;
@@ -117,10 +149,28 @@ class Till {
   simdjson::ondemand::parser inner_;  // for a booking's fields, inside an entry being read
   std::string json_;                  // the JSON of the booking being placed
   std::string dayText_;               // the day of sale being placed, as text
-  std::string lastMinute_;            // of the last entry read, and its local day
+  std::optional<std::int32_t> dayTextOf_;
+  std::string lastMinute_;  // of the last entry read, and its local day
   std::optional<std::int32_t> lastDay_;
-  absl::flat_hash_map<std::uint64_t, Sale> first_;
-  absl::flat_hash_map<std::uint64_t, std::deque<Sale>> more_;
+  std::string lastUser_;  // of the last entry read, and its number
+  std::optional<std::uint32_t> lastUserNumber_;
+  std::vector<Change> changes_;
+
+  // Bookings appended one by one stand in the file in the order of their
+  // sales, and rewrites keep that order: the next booking's sale is nearly
+  // always the next of `sales_`, past `next_`. Only a booking out of that
+  // order has its sale looked up, in `index_`, made the first time: the
+  // first place of each key there, with `later_` leading to the next place
+  // of the same key, and `taken_` telling the places used.
+  std::vector<Queued> sales_;
+  std::size_t next_ = 0;
+  bool indexed_ = false;
+  absl::flat_hash_map<std::uint64_t, std::uint32_t> index_;
+  std::vector<std::uint32_t> later_;
+  std::vector<bool> taken_;
+  // The sales of bookings a change touched, in order by key; one each,
+  // nearly always.
+  absl::flat_hash_map<std::uint64_t, absl::InlinedVector<Sale, 1>> changed_;
 
   // A booking cancelled, kept for a restore of it: its sale, where its fee
   // was counted and the refund given.
@@ -131,8 +181,6 @@ class Till {
     std::int64_t refund = 0;
   };
   // By the cancel's id and the booking's key; in order for duplicates.
-  // One each, nearly always: a deque's first block would cost half a
-  // kilobyte a cancel.
   absl::flat_hash_map<std::pair<std::uint64_t, std::uint64_t>, absl::InlinedVector<Cancelled, 1>>
       cancelled_;
 
