@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "admin/common/group_order.h"
 #include "admin/common/journal_reader.h"
 #include "admin/formats/numbers.h"
 #include "text/record_format.h"
@@ -13,20 +14,8 @@ std::vector<Group> ordered(const Groups& groups, Field by) {
   for (std::uint32_t n = 0; n < groups.totals.size(); ++n) {
     order.push_back({groups.texts.text(n), &groups.totals[n]});
   }
-  auto rank = [by](std::string_view key) -> std::optional<std::int64_t> {
-    if (by == Field::date) return dayNumber(key);
-    if (by == Field::house || by == Field::time) {
-      if (std::optional<std::int32_t> n = plainInt32(key)) return *n;
-    }
-    return std::nullopt;
-  };
-  std::sort(order.begin(), order.end(), [&](const Group& a, const Group& b) {
-    std::optional<std::int64_t> ra = rank(a.text);
-    std::optional<std::int64_t> rb = rank(b.text);
-    if (ra && rb && *ra != *rb) return *ra < *rb;
-    if (ra.has_value() != rb.has_value()) return ra.has_value();
-    return a.text < b.text;
-  });
+  std::sort(order.begin(), order.end(),
+            [by](const Group& a, const Group& b) { return groupBefore(a.text, b.text, by); });
   return order;
 }
 

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 
+#include "admin/common/group_order.h"
 #include "text/record_format.h"
 #include "tickets/show.h"
 
@@ -55,16 +56,8 @@ std::uint32_t WeekGrid::met(std::size_t row) const {
   if (order_.size() != rowTotals_.size()) {
     order_.resize(rowTotals_.size());
     for (std::uint32_t n = 0; n < order_.size(); ++n) order_[n] = n;
-    // As report orders its groups.
-    auto rank = [this](std::uint32_t n) -> std::optional<std::int32_t> {
-      return by_ == Field::house ? plainInt32(texts_.text(n)) : std::nullopt;
-    };
-    std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const std::optional<std::int32_t> ra = rank(a);
-      const std::optional<std::int32_t> rb = rank(b);
-      if (ra && rb && *ra != *rb) return *ra < *rb;
-      if (ra.has_value() != rb.has_value()) return ra.has_value();
-      return texts_.text(a) < texts_.text(b);
+    std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return groupBefore(texts_.text(a), texts_.text(b), by_);
     });
   }
   return order_[row];
