@@ -68,12 +68,15 @@ class AdminHistory : public ScratchDirTest {
   ProgramRun run(const std::vector<std::string>& args, const std::string& zone = "UTC") const {
     return runAdmin(dir_.string(), args, 60, [zone] { setenv("TZ", zone.c_str(), 1); });
   }
-  // The ids (the first column) of the CSV rows that `args` lists.
+  // The ids (the first column) of the CSV rows that `args` lists; filters
+  // that list nothing give status 1, as a search that finds nothing.
   std::string ids(std::vector<std::string> args, const std::string& zone = "UTC") const {
+    const bool filtered = !args.empty();
     args.insert(args.begin(), "history");
     args.insert(args.end(), {"--format", "csv"});
     const ProgramRun r = run(args, zone);
-    EXPECT_EQ(r.status, 0) << r.errors;
+    const bool none = r.output.find('\n') + 1 == r.output.size();
+    EXPECT_EQ(r.status, none && filtered ? 1 : 0) << r.errors;
     std::string listed;
     for (std::size_t at = r.output.find('\n') + 1; at < r.output.size();) {
       const std::size_t end = r.output.find('\n', at);
@@ -101,6 +104,21 @@ TEST_F(AdminHistory, ListsEachEntryWithWhatItChangedAndWhetherItWasMade) {
  7  24-12-2026 08:00:00  bob   cancel   yes          7         7 Bobby, IT 01-01-2026 10:00 house 1, 1 guest, fee 20, refund 0
  8  24-12-2026 09:00:00  ann   close    unconfirmed            show 24-12-2026 1930 3
 )");
+}
+
+// An archive's `before` is its day, which is no amend.
+TEST_F(AdminHistory, SaysWhatAnArchiveMoved) {
+  writeFile("ticket.txt.journal",
+            entry(1, "2026-12-26T10:00:00Z", "ann", "archive",
+                  R"("archive":"ticket-before-25-12-2026.txt","before":"25-12-2026","bookings":[)"
+                  R"({"booking":)" +
+                      kAdaJson + R"(,"offset":0}])"));
+  const ProgramRun r = run({"history", "--format", "csv"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.output,
+            "id,time,user,action,made,bookings,what\r\n"
+            "1,2026-12-26T10:00:00Z,ann,archive,yes,42,"
+            "archive ticket-before-25-12-2026.txt; before 25-12-2026; bookings: 1\r\n");
 }
 
 TEST_F(AdminHistory, CsvKeepsTheStoredTimeAndJsonTheStoredEntry) {
@@ -144,6 +162,28 @@ TEST_F(AdminHistory, FiltersCompose) {
     SCOPED_TRACE(::testing::PrintToString(f.args));
     EXPECT_EQ(ids(f.args), f.ids);
   }
+}
+
+TEST_F(AdminHistory, SaysWhatFoundNothing) {
+  writeFile("ticket.txt.journal", kJournal);
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {{"history", "--user", "nobody"}, "no journal entry with user 'nobody'"},
+      {{"history", "--action", "open", "--from", "20-12-2026", "--to", "21-12-2026"},
+       "no journal entry with action open, a day from 20-12-2026 and a day to 21-12-2026"},
+      {{"history", "--refunds", "--booking", "4"}, "no refund with booking '4'"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun r = run(c.args);
+    EXPECT_EQ(r.status, 1) << c.said;
+    EXPECT_EQ(r.errors, "velvarin-admin: " + c.said + "\n");
+  }
+  // Without filters an empty journal is no search that failed.
+  writeFile("ticket.txt.journal", "");
+  EXPECT_EQ(run({"history"}).status, 0);
+  EXPECT_EQ(run({"history", "--refunds"}).status, 0);
 }
 
 TEST_F(AdminHistory, DaysAreTheLocalCalendars) {

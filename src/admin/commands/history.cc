@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "admin/commands/commands.h"
+#include "admin/common/field_rules.h"
 #include "admin/common/journal_reader.h"
 #include "admin/formats/numbers.h"
 #include "admin/formats/rows.h"
@@ -160,7 +161,8 @@ std::string whatText(std::string_view action, object entry) {
         add(part);
       }
     }
-  } else if (before) {
+  } else if (before && (action == "amend" || action == "restore")) {
+    // An archive's `before` is a day, not a booking.
     add(changeText(before, member(entry, "after")));
   } else if (booking && isBooking(*booking)) {
     add(bookingText(*booking));
@@ -327,6 +329,7 @@ class History {
     std::vector<std::string> numbers;
     if (needed) numbers = numbersIn(doc);
     if (options_.booking && !contains(numbers, *options_.booking)) return;
+    ++listed_;
     if (options_.how == Format::json) {
       std::string_view line = e.json;
       while (!line.empty() && line.back() != '}') line.remove_suffix(1);
@@ -343,6 +346,9 @@ class History {
     rows_.row({std::to_string(e.id), timeOf(e.time), std::string(e.user), std::string(e.action),
                madeText(e.made), joined, whatText(e.action, *objectOf(doc))});
   }
+
+  // Entries or refunds listed so far.
+  [[nodiscard]] std::uint64_t listed() const { return listed_; }
 
   void bad(std::uint64_t line) {
     run_.tellLine(journalOf(run_.file), line, "not a journal entry");
@@ -475,6 +481,7 @@ class History {
     } else {
       ++notNumbers_;
     }
+    ++listed_;
     std::string before;
     if (const std::optional<std::int64_t> seconds = secondsBefore(e.time, b)) {
       before = beforeText(*seconds, options_.how == Format::table);
@@ -505,7 +512,21 @@ class History {
   BadLines bad_;
   Int128 sum_ = 0;
   std::uint64_t notNumbers_ = 0;
+  std::uint64_t listed_ = 0;
 };
+
+// The filters asked for, as a person says them: "user 'ann' and action
+// cancel"; empty where there are none.
+std::string filtersText(const HistoryOptions& options) {
+  std::vector<std::string> parts;
+  if (options.booking) parts.push_back("booking " + ::quoted(*options.booking));
+  if (options.user) parts.push_back("user " + ::quoted(*options.user));
+  if (options.action) parts.push_back("action " + *options.action);
+  if (options.from)
+    parts.push_back("a day from " + dateText(static_cast<std::int32_t>(*options.from)));
+  if (options.to) parts.push_back("a day to " + dateText(static_cast<std::int32_t>(*options.to)));
+  return listedInWords(parts);
+}
 
 }  // namespace
 
@@ -526,5 +547,11 @@ int showHistory(const AdminRun& run, const HistoryOptions& options) {
   }
   run.err.flush();
   history.finish();
+  // As list and find say a search that found nothing.
+  const std::string asked = filtersText(options);
+  if (history.listed() == 0 && !asked.empty()) {
+    run.say((options.refunds ? "no refund with " : "no journal entry with ") + asked);
+    return run.finish(1);
+  }
   return run.finish(0);
 }

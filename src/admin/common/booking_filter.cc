@@ -88,10 +88,5 @@ std::string BookingFilter::describe() const {
   if (customer) parts.push_back("customer " + quoted(customer->text()));
   if (movie) parts.push_back("movie " + quoted(movie->text()));
   if (day) parts.push_back("date " + dateText(*day));
-  std::string said;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) said += i + 1 == parts.size() ? " and " : ", ";
-    said += parts[i];
-  }
-  return said;
+  return listedInWords(parts);
 }

@@ -20,6 +20,15 @@ std::string quoted(std::string_view text) {
   return shown;
 }
 
+std::string listedInWords(const std::vector<std::string>& parts) {
+  std::string said;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) said += i + 1 == parts.size() ? " and " : ", ";
+    said += parts[i];
+  }
+  return said;
+}
+
 void valueProblems(Field f, std::string_view text, const Tell& tell) {
   auto width = [&](std::string_view what, std::size_t most) {
     if (text.size() > most) {

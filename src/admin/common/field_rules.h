@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tickets/record_stream.h"
 
@@ -32,6 +33,8 @@ using Tell = std::function<void(const std::string& message)>;
 // `text` in quotes, as printable() shows it; of a text too long to read in
 // a message, its start, then "…" and its length.
 std::string quoted(std::string_view text);
+// `parts` as a message lists them: "a, b and c".
+std::string listedInWords(const std::vector<std::string>& parts);
 
 // Tells each rule of field `f` that `text`, the field's line without its
 // line break and without a CR before that, breaks: a booking number that
