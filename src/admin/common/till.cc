@@ -83,6 +83,18 @@ std::optional<Till::Fields> fieldsOf(simdjson::ondemand::parser& parser, std::st
   return fields;
 }
 
+// The first value queued under `key` in `queues`, taken out, its queue
+// with it once empty; null where none is.
+template <typename Queues, typename Key>
+std::optional<typename Queues::mapped_type::value_type> takeFirst(Queues& queues, const Key& key) {
+  const auto at = queues.find(key);
+  if (at == queues.end()) return std::nullopt;
+  auto first = at->second.front();
+  at->second.erase(at->second.begin());
+  if (at->second.empty()) queues.erase(at);
+  return first;
+}
+
 }  // namespace
 
 TillPlace Till::place(std::string_view group, std::string_view date,
@@ -158,13 +170,11 @@ void Till::follow(const Change& c) {
       return;
     }
     case Change::Kind::restore: {
-      const auto at = cancelled_.find(std::pair{c.id, c.key});
+      const std::optional<Cancelled> cancelled = takeFirst(cancelled_, std::pair{c.id, c.key});
       // A restore of a cancel that was not made, or not journalled: the
       // booking is back, but no sale or refund of it is known.
-      if (at == cancelled_.end()) return;
-      const Cancelled k = at->second.front();
-      at->second.erase(at->second.begin());
-      if (at->second.empty()) cancelled_.erase(at);
+      if (!cancelled) return;
+      const Cancelled& k = *cancelled;
       if (k.feeGroup) amounts_[*k.feeGroup].cancelledFees -= k.fee;
       changed_[c.key].push_back(k.sale);
       if (!c.read) return;
@@ -207,14 +217,7 @@ void Till::followChanges() {
   cancelled_ = {};
 }
 
-std::optional<Till::Sale> Till::changedSale(std::uint64_t key) {
-  const auto at = changed_.find(key);
-  if (at == changed_.end()) return std::nullopt;
-  const Sale sale = at->second.front();
-  at->second.erase(at->second.begin());
-  if (at->second.empty()) changed_.erase(at);
-  return sale;
-}
+std::optional<Till::Sale> Till::changedSale(std::uint64_t key) { return takeFirst(changed_, key); }
 
 std::optional<Till::Sale> Till::saleOf(std::uint64_t key) {
   // A key is either in `sales_` or in `changed_`, never both.
